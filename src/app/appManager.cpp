@@ -6,6 +6,9 @@
 #include "core/log.h"
 #include "core/conversion.h"
 #include "database/tokenEngine.h"
+#include "frame/mainMenu/mainMenuState.h"
+#include "frame/menuState/menuState.h"
+#include "frame/menus/toolbar.h"
 #include "frame/statusBar.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -113,6 +116,12 @@ void amRegisterWindowHooks() {
   h.showTokenInList = [](const Token& t, bool refresh, bool afterEffects) {
     Token shown = t;
     amShowTokenInList(shown, refresh, false, afterEffects);
+  };
+  h.showToken = amShowHistoryEntry;
+  h.refreshMenusFor = [](const Token& t) {
+    const uint32_t kind = dspTokenImageKind(t);
+    dspRefreshMainMenu(kind, false);
+    dspUpdateToolbar(kind);
   };
   h.fillPane = [](uint32_t viewId, uint32_t paneId, bool refresh) { wmFillPane(viewId, paneId, refresh); };
   h.updateStatusCounts = [] { wmUpdateStatusCounts(-1, -1, -1); };

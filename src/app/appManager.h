@@ -45,3 +45,17 @@ uint8_t amShowTokenInList(Token& t, bool force, bool history, bool afterEffects)
 // in the catalog tree (selectContainer) or as a row of its parent. 1 for
 // kinds 1-3 when shown, 0 otherwise.
 uint8_t amShowToken(const Token& t, bool selectContainer, bool history);
+// Fills the list of one window (by pane id and view id; a list explorer
+// window) with the children of t (not a valid kind: the window's current
+// token), normalised, and shows the window: 1 when filled, 0 for nothing to show.
+uint8_t amShowTokenInWindow(uint32_t paneId, uint32_t viewId, Token& t);
+// "Show Item in New Window": a new list explorer window showing t, titled by
+// its information text. Until the explorer windows exist the error beep. 1.
+uint8_t amShowInNewWindow(const Token& t);
+// The history flag of the selection notice arriving now: 1 for the user's
+// own selections, the caller's flag while amShowToken selects a node.
+uint8_t amSelectionHistory();
+// A place of the navigation history shown again (the window manager's
+// showToken): amShowToken, and the item list filled with the place's
+// container when the tree's selection did not change.
+void amShowHistoryEntry(const Token& t, bool selectContainer, bool history);

@@ -31,6 +31,7 @@ void runRequest(void* record) {
   switch (code) {
     case dbRequestAddCatalog:
     case dbRequestCopyTexts:
+    case dbRequestSetField:
       dbRunCatRequest(static_cast<dbCatRequest*>(record));
       return;
     case lsRequestAddHeader:

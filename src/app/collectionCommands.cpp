@@ -11,6 +11,7 @@
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/uiServices.h"
+#include "uiservices/display.h"
 #include "uiservices/qtStrings.h"
 #include "views/token/albumDialog.h"
 #include "views/token/tokenTreeView.h"
@@ -25,12 +26,19 @@ bool isGroup(const Token& t) { return t.kind == tokenKindAlbumGroup || t.kind ==
 int64_t collectionsTree() { return wmPaneViewId(paneCollections); }
 
 // The new collection's node in the collections tree, selected; then the
-// rest of the program hears of it.
-void showNew(const Token& n) {
+// rest of the program hears of it. A collection the engine did not make
+// (its message already shown) is neither shown nor announced: the error
+// beep. False then.
+bool showNew(const Token& n) {
+  if (!tokenIsValidKind(n)) {
+    dspBeep(dspSoundFailure);
+    return false;
+  }
   const int64_t tree = collectionsTree();
-  if (tree >= 0 && tokenIsValidKind(n)) ttvAddToken(uint32_t(tree), n, tokenParent(n), true, false, true, false);
+  if (tree >= 0) ttvAddToken(uint32_t(tree), n, tokenParent(n), true, false, true, false);
   Token copy = n;
   mainPostMessage(appEventObjectAdded, &copy, 0);
+  return true;
 }
 
 // The group of the kind that t stands for: t itself, the group of an album
@@ -108,9 +116,7 @@ uint8_t amNewAlbum(Token& t, const DA* tokens, const strBlock* name) {
   strBlock copy = name && strLength(*name) ? strDuplicate(*name) : strFromResource(8722);
   const Token n = sfNewAlbum(t, copy);
   memFreeDA(&copy);
-  showNew(n);
-  if (tokens) {
-    if (n.kind == tokenKindAlbum) sfAlbumAddTokens(n, tokens);
+  if (showNew(n) && tokens && n.kind == tokenKindAlbum && sfAlbumAddTokens(n, tokens) == stOk) {
     Token changed = n;
     mainPostMessage(appEventObjectChanged, &changed, 0);
   }
@@ -169,6 +175,46 @@ uint8_t amCollectionsDropTest(viewNotice& notice) {
   return 1;
 }
 
+statusCode amDropTokens(const viewNotice& notice, const Token& target, amDropView view) {
+  if (target.kind < 1 || target.kind > 78) return stFail;
+  uiUp().waitCursor(true);
+  const bool album = target.kind == tokenKindAlbum;
+  const bool copy = album || notice.copyFlag;
+  DA list{};
+  if (notice.kind == vnDropTokenList) {
+    memInitDA(&list, sizeof(Token), notice.tokens.size() + 1, false);
+    for (const Token& t : notice.tokens) memAppendDA(&list, &t);
+  }
+  const Token dragged = notice.kind == vnDropToken ? notice.token : Token{};
+  const statusCode st = tokenDrop(dragged, list.data ? &list : nullptr, target, copy, target.kind - 1u);
+  if (st == stOk) {
+    if (view != amDropView::collections || (!album && !copy)) {
+      // The list now holds what moved.
+      wmMoveRecord move;
+      move.dragged = dragged;
+      for (uint64_t i = 0; i < memCountDA(&list); ++i) move.further.push_back(*static_cast<Token*>(memAtDA(&list, i)));
+      move.target = target;
+      move.keep = copy ? 1 : 0;
+      mainPostMessage(appEventObjectsMoved, &move.dragged, reinterpret_cast<int64_t>(&move));
+      // The tree dropped on shows the moved nodes under the target.
+      const int64_t tree = view == amDropView::collections  ? collectionsTree()
+                           : view == amDropView::catalogTree ? wmPaneViewId(paneCatalogTree)
+                                                             : -1;
+      if (tree >= 0 && !copy)
+        ttvTokensMoved(uint32_t(tree), ttvMoveRecord{dragged, list.data ? &list : nullptr, target, 0});
+    }
+    if (view != amDropView::catalogTree) {
+      Token changed = target;
+      mainPostMessage(appEventObjectChanged, &changed, 0);
+    }
+  }
+  memFreeDA(&list);
+  uiUp().waitCursor(false);
+  // A drop the target refuses (a locked folder, a kind it does not take).
+  if (st != stOk) dspBeep(dspSoundFailure);
+  return st;
+}
+
 uint8_t amCollectionsDrop(viewNotice& notice) {
   const Token target = notice.dropTarget;
   if (notice.kind == vnDropFile) {
@@ -179,32 +225,6 @@ uint8_t amCollectionsDrop(viewNotice& notice) {
     for (const strBlock& p : notice.paths) amImportCollectionFile(p);
     return 0;
   }
-  if (notice.kind != vnDropToken && notice.kind != vnDropTokenList) return 0;
-  if (target.kind < 1 || target.kind > 78) return 0;
-  uiUp().waitCursor(true);
-  const bool copy = target.kind == tokenKindAlbum || notice.copyFlag;
-  DA list{};
-  if (notice.kind == vnDropTokenList) {
-    memInitDA(&list, sizeof(Token), notice.tokens.size() + 1, false);
-    for (const Token& t : notice.tokens) memAppendDA(&list, &t);
-  }
-  const Token dragged = notice.kind == vnDropToken ? notice.token : Token{};
-  const statusCode st = tokenDrop(dragged, list.data ? &list : nullptr, target, copy, target.kind - 1u);
-  if (st == stOk) {
-    if (target.kind != tokenKindAlbum && !copy) {
-      // The list now holds what moved.
-      wmMoveRecord move;
-      move.dragged = dragged;
-      for (uint64_t i = 0; i < memCountDA(&list); ++i) move.further.push_back(*static_cast<Token*>(memAtDA(&list, i)));
-      move.target = target;
-      mainPostMessage(appEventObjectsMoved, &move.dragged, reinterpret_cast<int64_t>(&move));
-      const int64_t tree = collectionsTree();
-      if (tree >= 0) ttvTokensMoved(uint32_t(tree), ttvMoveRecord{dragged, list.data ? &list : nullptr, target, 0});
-    }
-    Token changed = target;
-    mainPostMessage(appEventObjectChanged, &changed, 0);
-  }
-  memFreeDA(&list);
-  uiUp().waitCursor(false);
+  if (notice.kind == vnDropToken || notice.kind == vnDropTokenList) amDropTokens(notice, target, amDropView::collections);
   return 0;
 }

@@ -42,6 +42,16 @@ statusCode amDuplicateCollection(const Token& t, Token* out, bool editName);
 // the last deletion; -1 when none of them is a collection object.
 statusCode amDeleteCollections(const std::vector<Token>& tokens);
 
+// What a view announces after tokens were dropped on it: the catalog tree
+// the move (32789), the list the move and the target's change (32771), the
+// collections tree the move only for a move that is not onto an album, and
+// always the target's change.
+enum class amDropView { catalogTree, list, collections };
+// Drops the notice's token or tokens onto the target (an album always takes
+// copies): tokenDrop, then the view's events on success; a drop the target
+// refuses gives the error beep. The drop's status.
+statusCode amDropTokens(const viewNotice& notice, const Token& target, amDropView view);
+
 // Imports a ".query" or ".album" file into the collections and shows it in
 // the collections tree: its token, the empty token when it was not imported.
 Token amImportCollectionFile(const strBlock& path);

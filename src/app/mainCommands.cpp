@@ -52,6 +52,7 @@
 #include "views/token/tokenListSort.h"
 #include "views/token/tokenListView.h"
 #include "views/window/windowManager.h"
+#include "views/window/wmHistory.h"
 
 namespace {
 
@@ -276,6 +277,19 @@ uint8_t openOnActiveView(uint32_t command, const actTarget& a) {
   return onActiveView(command, a) ? 1 : mainOpenCommand(uint16_t(command));
 }
 
+// The navigation history's moves (greyed where there is nothing to do).
+uint8_t history(uint32_t command, const actTarget&) {
+  if (command == cmdHistoryBack)
+    wmHistoryBack();
+  else if (command == cmdHistoryForward)
+    wmHistoryForward();
+  else
+    wmGoUp();
+  return 1;
+}
+
+uint8_t newWindow(uint32_t, const actTarget&) { return amShowInNewWindow(currentToken()); }
+
 uint8_t batchCatalog() {
   bcatOpen();
   return 1;
@@ -311,6 +325,8 @@ constexpr actCommand kCommands[] = {
     {cmdPreferences, 0, "edit.preferences", plain<preferences>},
     {cmdDisplayFilter, 0, "view.displayFilter", plain<mainToggleFilter>},
     {cmdQuickFind, 0, "find.quickFind", quickFind},
+    {cmdHistoryBack, cmdGoUp, "view.history", history},
+    {cmdShowInNewWindow, 0, "view.newWindow", newWindow},
     {cmdShowInExplorer, 0, "item.showInFileManager", openOnActiveView},
     {cmdOpen, 0, "item.open", openOnActiveView},
     {cmdOpenWith, 0, "item.openWith", openOnActiveView},

@@ -2,6 +2,7 @@
 
 #include "core/serviceTable.h"
 #include "scan/autoUpdateList.h"
+#include "views/window/wmHistory.h"
 
 namespace {
 
@@ -13,9 +14,10 @@ QWidget* noWindow(uint32_t) { return nullptr; }
 void clearAupdList() { aupdClear(true); }
 void noPage(uint32_t) {}
 int16_t nothingLoaded() { return 0; }
+void resetHistory() { wmHistoryReset(); }
 
 constinit serviceTable<mainHooks> g_main{{nothing, nothing, nothingLoaded, nothingLoaded, nothingLoaded,
-                                          nothing, nothing, nothing, nothing, nothing, noWindow, noPage, no, no, zero, nothing,
+                                          nothing, nothing, nothing, nothing, resetHistory, noWindow, noPage, no, no, zero, nothing,
                                           nothing, nothing, nothing, no, nothing, nothing, nothing, nothing,
                                           nothing, nothing, clearAupdList}};
 

@@ -39,7 +39,7 @@ struct mainHooks {
   void (*refillAnnotations)();  // ansFillDisplay with the reload switch
   void (*refillKeywords)();     // kwFillDisplay with the reload switch
   void (*refillPeople)();       // pplFillDisplay with the reload switch
-  // The navigation history emptied (wmHistoryReset). Default: nothing.
+  // The navigation history started again (wmHistoryReset, the default).
   void (*historyReset)();
 
   // ---- the main window

@@ -12,6 +12,7 @@
 #include "views/panes/windowPanes.h"
 #include "views/window/windowLayout.h"
 #include "views/window/windowManager.h"
+#include "views/window/wmHistory.h"
 #include "uiservices/appSignals.h"
 
 namespace {
@@ -33,12 +34,6 @@ DA selection() {
   return out;
 }
 
-Token currentToken() {
-  Token t{};
-  wmCurrentToken(nullptr, &t, true, nullptr, nullptr);
-  return t;
-}
-
 uint16_t paneTokenKind() { return wmPaneToken(0, wmLastActivatedView()).kind; }
 
 uint32_t viewMode() {
@@ -46,7 +41,6 @@ uint32_t viewMode() {
   return wmPresent(list) && list.viewModeOption ? optGetInt(list.viewModeOption) : 0;
 }
 
-bool canGoUp() { return tokenHasParent(currentToken()); }
 
 // The box's list from the QuickFind history; 45552 exports that history.
 void fillQuickFindList(QComboBox* box) { dspFillQuickFindCombo(box); }
@@ -74,7 +68,8 @@ void mainRegisterToolbar() {
   h.selection = selection;
   h.paneTokenKind = paneTokenKind;
   h.viewMode = viewMode;
-  h.canGoUp = canGoUp;
+  h.canGoUp = wmHistoryCanGoUp;
+  h.history = wmHistoryState;
   h.fillQuickFindList = fillQuickFindList;
   h.exportQuickFindHistory = exportQuickFindHistory;
   setDspToolbarHooks(&h);

@@ -4,8 +4,9 @@
 // context menu, the catalog tree its own, the lists the list menu
 // (app/listMenu.h); the commands chosen in the trees go to amTokenCommand,
 // those of the lists to amListCommand (app/tokenCommands.h). Drops on the
-// collections tree move, add and import (app/collectionCommands.h); drops on
-// the other panes come with their moves and are left unanswered until then.
+// collections tree and the catalog tree move, add and import
+// (app/collectionCommands.h), a folder dropped on the catalog tree is
+// catalogued; the lists take no drops yet.
 #include "app/appManager.h"
 #include "app/mainWindow.h"
 
@@ -16,7 +17,11 @@
 #include "app/tokenCommands.h"
 
 #include <QApplication>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "catalogfiles/catalogFileSync.h"
 #include "core/log.h"
 #include "database/dbCodes.h"
 #include "database/database.h"
@@ -24,10 +29,14 @@
 #include "database/tokenEngine.h"
 #include "database/tokenKinds.h"
 #include "frame/mainMenu/mainMenuState.h"
+#include "platform/waitable.h"
+#include "scan/scanRun.h"
 #include "system/debug.h"
+#include "system/fileEngine.h"
 #include "system/uiServices.h"
 #include "resources/menuTables.h"
 #include "uiservices/actions.h"
+#include "uiservices/progress.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
 #include "views/token/tokenListWidget.h"
@@ -98,7 +107,8 @@ void treeSelected(const viewNotice& notice) {
   if (isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseKeepLoaded);
   mainInspectorFollow();
   followSelection(notice);
-  if (const auto selected = kTreeSelection.of(t).selected) selected(t, notice.historyFlag);
+  if (const auto selected = kTreeSelection.of(t).selected)
+    selected(t, notice.historyFlag || amSelectionHistory() ? 1 : 0);
 }
 
 // A node's children: its folders (catalog folders, catalogs, folder items).
@@ -113,6 +123,70 @@ void treeMenu(uint32_t paneId, viewNotice& notice) {
   if (paneId != paneCatalogTree) return;
   notice.menu = amTreeMenu(notice.selection.first);
   notice.answer = 1;
+}
+
+// The catalog folder a drop onto the catalog tree goes into: a catalog's or
+// an item's is the folder that holds the catalog.
+Token dropFolderOf(const Token& target) {
+  return target.kind == tokenKindCatalog || target.kind == tokenKindItem ? tokenCatFolder(target.id1) : target;
+}
+
+void treeDropTested(viewNotice& notice) {
+  const uint16_t kind = notice.dropTarget.kind;
+  notice.dropTarget = dropFolderOf(notice.dropTarget);
+  notice.answer = kind == tokenKindCatFolder || kind == tokenKindCatalog || kind == tokenKindItem ||
+                          kind == tokenKindAlbum || kind == tokenKindSmartGroup
+                      ? 1
+                      : 0;
+}
+
+// A dropped folder is catalogued into the catalog folder; another file is
+// taken as a catalog file and added there (its probe refuses what is no
+// catalog).
+void dropPath(const strBlock& path, uint32_t folderId) {
+  if (feIsFolder(path)) {
+    scanStart(&path, folderId, false);
+    return;
+  }
+  lsAddCatalogFile(strDuplicate(path), folderId, true, nullptr, 1);
+}
+
+// Several dropped files: the catalog files among them added through one
+// progress window on a worker, then each folder among them catalogued.
+void dropPaths(const std::vector<strBlock>& paths, uint32_t folderId) {
+  auto files = std::make_shared<std::vector<std::string>>();
+  for (const strBlock& p : paths)
+    if (strLength(p) && !feIsFolder(p)) files->push_back(strToFileName(p));
+  if (!files->empty()) {
+    auto r = std::make_shared<dspWndRec>();
+    r->token = tokenCatFolder(folderId);
+    dspRunWithProgress(r,
+                       [files, folderId](uint32_t id) {
+                         uiUp().progressRange(id, files->size());
+                         for (size_t i = 0; i < files->size(); ++i) {
+                           if (pf::eventIsSet(uiProgressUp().cancelEvent(id))) break;
+                           lsAddCatalogFile(strFromFileName((*files)[i]), folderId, true, nullptr, 1);
+                           uiUp().progressPos(id, i + 1);
+                         }
+                       },
+                       9198, 9199, 9200);
+  }
+  for (const strBlock& p : paths)
+    if (strLength(p) && feIsFolder(p)) scanStart(&p, folderId, false);
+}
+
+void treeDropped(viewNotice& notice) {
+  const Token target = dropFolderOf(notice.dropTarget);
+  notice.answer = 0;
+  if (notice.kind == vnDropToken || notice.kind == vnDropTokenList) {
+    amDropTokens(notice, target, amDropView::catalogTree);
+    return;
+  }
+  if (target.kind != tokenKindCatFolder) return;
+  if (notice.kind == vnDropFile)
+    dropPath(notice.path, target.id1);
+  else if (notice.kind == vnDropFiles)
+    dropPaths(notice.paths, target.id1);
 }
 
 // ---- the item list and the find pane's results
@@ -162,7 +236,7 @@ void collectionSelected(const viewNotice& notice) {
   if (isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseKeepLoaded);
   followSelection(notice);
   if (t.kind == tokenKindAlbumGroup || t.kind == tokenKindAlbum || t.kind == tokenKindSmartGroup)
-    showInList(t, notice.historyFlag);
+    showInList(t, notice.historyFlag || amSelectionHistory() ? 1 : 0);
   // Shift or Alt held: the smart folder is opened for editing.
   else if (t.kind == tokenKindSmartFolder)
     smartFolderSelected(t, QApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::AltModifier));
@@ -202,6 +276,10 @@ void amConnectPaneView(uint32_t paneId, QWidget* view) {
                      direct);
     QObject::connect(tree, &tokenTreeWidget::menuWanted, tree, [paneId](viewNotice& n) { treeMenu(paneId, n); },
                      direct);
+    if (paneId == paneCatalogTree) {
+      QObject::connect(tree, &tokenTreeWidget::dropTested, tree, treeDropTested, direct);
+      QObject::connect(tree, &tokenTreeWidget::dropped, tree, treeDropped, direct);
+    }
   } else if (auto* list = qobject_cast<tokenListWidget*>(view)) {
     QObject::connect(list, &tokenListWidget::selectionNotice, list, listSelected, direct);
     QObject::connect(list, &tokenListWidget::openWanted, list, listOpen, direct);

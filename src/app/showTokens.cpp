@@ -16,11 +16,15 @@
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "system/uiServices.h"
+#include "uiservices/display.h"
+#include "uiservices/qtStrings.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
+#include "views/token/tokenListView.h"
 #include "views/token/tokenTreeView.h"
 #include "views/window/windowManager.h"
 #include "views/window/wmDispatch.h"
+#include "views/window/wmHistory.h"
 
 namespace {
 
@@ -42,13 +46,22 @@ uint32_t catalogTreeView() {
   return wmPresent(r) ? r.viewId : 0;
 }
 
+// The history flag of the selection notices that a selection made here
+// sends: the user's own selections are recorded.
+uint8_t g_selectionHistory = 1;
+
 // Selects the token's node in the catalog tree, inserting it (and the nodes
-// above it) when the tree has none yet.
-bool selectInTree(const Token& t) {
+// above it) when the tree has none yet; the tree's notice records the token
+// in the navigation history when asked.
+bool selectInTree(const Token& t, bool history) {
   const uint32_t tree = catalogTreeView();
   if (!tree) return false;
-  if (ttvSelectNode(tree, t) == stOk) return true;
-  return ttvAddToken(tree, t, tokenParent(t), true, false, true, true) == stOk;
+  const uint8_t before = g_selectionHistory;
+  g_selectionHistory = history ? 1 : 0;
+  bool done = ttvSelectNode(tree, t) == stOk;
+  if (!done) done = ttvAddToken(tree, t, tokenParent(t), true, false, true, true) == stOk;
+  g_selectionHistory = before;
+  return done;
 }
 
 void selectInList(const Token& t) {
@@ -72,8 +85,7 @@ statusCode listItems(Token& t, DA* contents, uint16_t* columns) {
     logErr(st, LOGSRC, __LINE__, t.id2);
     showListingFailure(st, t);
   } else {
-    dbCatKind(t.id2);
-    dbCatSetUse(t.id2, true, catUseShown);
+    dbCatKind(t.id2);  // the list that shows it holds its shown mark (wmFillList)
   }
   *columns = dbCatIsAudioCD(t.id2, false) ? prfLvColsAudio : prfLvColsCat;
   return st;
@@ -102,11 +114,11 @@ statusCode listAlbum(Token& t, DA* contents, uint16_t* columns) {
 
 // A catalog folder or a catalog: selected in the tree as the container, or
 // in the list within its parent.
-uint8_t showCatalogNode(const Token& t, bool selectContainer) {
+uint8_t showCatalogNode(const Token& t, bool selectContainer, bool history) {
   if (selectContainer) {
-    selectInTree(t);
+    selectInTree(t, history);
   } else {
-    selectInTree(tokenParent(t));
+    selectInTree(tokenParent(t), false);
     selectInList(t);
   }
   return 1;
@@ -114,7 +126,7 @@ uint8_t showCatalogNode(const Token& t, bool selectContainer) {
 
 // An item: its folder selected in the tree, the item in the list (a folder
 // as the container: the folder itself).
-uint8_t showItem(const Token& t, bool selectContainer) {
+uint8_t showItem(const Token& t, bool selectContainer, bool history) {
   const Token k{tokenKindCatalog, t.id1, t.id2, tokenNoId, 0};
   const bool asContainer = selectContainer && dbTokenIsFolder(t, kindIdFolder);
   const uint32_t folder = asContainer ? t.id3 : dbItemParent(t.id2, t.id3);
@@ -123,9 +135,13 @@ uint8_t showItem(const Token& t, bool selectContainer) {
     return 0;
   }
   const Token selected = folder == 0 ? k : tokenItem(t.id2, folder);
-  selectInTree(selected);
-  if (!asContainer) selectInList(t);
+  selectInTree(selected, asContainer && history);
+  if (!asContainer) {
+    selectInList(t);
+    if (history) wmHistoryVisit(t);
+  }
   wmSetPaneToken(selected, paneItemList, 0, false);
+  wmShellUp().refreshMenusFor(t);
   return 1;
 }
 
@@ -134,7 +150,7 @@ uint8_t showItem(const Token& t, bool selectContainer) {
 // alone), and how the panes show a token of the kind (others are not shown).
 struct showingColumns {
   statusCode (*list)(Token& t, DA* contents, uint16_t* columns);
-  uint8_t (*show)(const Token& t, bool selectContainer);
+  uint8_t (*show)(const Token& t, bool selectContainer, bool history);
 };
 constexpr tokenKindColumns<showingColumns> kShowing{
     {{tokenKindCatFolder}, {listCatalogFolder, showCatalogNode}},
@@ -148,9 +164,7 @@ constexpr tokenKindColumns<showingColumns> kShowing{
 
 uint8_t amShowTokenInList(Token& t, bool force, bool history, bool afterEffects) {
   uiUp().waitCursor(true);
-  const Token shown = wmPaneToken(paneItemList, 0);
-  if (shown.kind == tokenKindCatalog) dbCatSetUse(shown.id2, false, catUseShown);
-  if (!tokenIsValidKind(t)) t = shown;
+  if (!tokenIsValidKind(t)) t = wmPaneToken(paneItemList, 0);
 
   DA contents{};
   statusCode st = stOk;
@@ -196,7 +210,67 @@ uint8_t amShowTokenInList(Token& t, bool force, bool history, bool afterEffects)
 }
 
 uint8_t amShowToken(const Token& t, bool selectContainer, bool history) {
-  (void)history;  // the navigation history records the shown token once it exists
   const auto show = kShowing.of(t).show;
-  return show ? show(t, selectContainer) : 0;
+  return show ? show(t, selectContainer, history) : 0;
+}
+
+uint8_t amSelectionHistory() { return g_selectionHistory; }
+
+uint8_t amShowTokenInWindow(uint32_t paneId, uint32_t viewId, Token& t) {
+  uiUp().waitCursor(true);
+  if (!tokenIsValidKind(t)) t = wmPaneToken(paneId, viewId);
+  t = tokenNormalize(t, false);
+  DA contents = tokenChildren(t, 0);
+  if (memCountDA(&contents) == 0) {
+    logErr(stNotFound, LOGSRC, __LINE__, kNoContents);
+    memFreeDA(&contents);
+    uiUp().waitCursor(false);
+    return 0;
+  }
+  const bool groups = isGroup(t.kind);
+  uint16_t columns = 0;
+  if (groups) columns = prfLvColsCF;
+  else if (t.kind == tokenKindCatalog || t.kind == tokenKindItem) columns = prfLvColsCat;
+  else if (t.kind == tokenKindAlbum || (t.kind >= tokenKindUniques && t.kind <= tokenKindDupResults)) columns = prfLvColsFind;
+  const uint16_t viewMode =
+      groups && optGetBool(prfUseContentSpecificLvView) ? uint16_t(prfMainListViewCatFldStyle) : uint16_t(prfMainListViewStyle);
+  wmFillList(paneId, t, &contents, columns, viewMode, groups ? 48 : 0, false, false, viewId, true);
+  memFreeDA(&contents);
+  wmShowPane(paneId, true, true);
+  uiUp().waitCursor(false);
+  return 1;
+}
+
+uint8_t amShowInNewWindow(const Token& t) {
+  uint32_t viewId = 0;
+  // Until the explorer windows register their pane there is none to open.
+  if (wmCreatePane(paneListExplorer, wmPaneDefaultSlot(paneListExplorer), amConnectPaneView, &viewId) != stOk ||
+      !viewId) {
+    dspBeep(dspSoundFailure);
+    return 1;
+  }
+  const wmWinInfo r = wmGetWinInfo(0, 0, nullptr, viewId, 0);
+  if (QWidget* w = wmPresent(r) ? r.window.data() : nullptr) {
+    strBlock title = wmShellUp().tokenInfoText(t);
+    w->setWindowTitle(qtText(title));
+    memFreeDA(&title);
+  }
+  Token shown = t;
+  amShowTokenInWindow(paneListExplorer, viewId, shown);
+  wmSetPaneToken(shown, 0, viewId, false);
+  return 1;
+}
+
+void amShowHistoryEntry(const Token& t, bool selectContainer, bool history) {
+  amShowToken(t, selectContainer, history);
+  // The item list shows the entry's place also when the tree's selection
+  // did not change (the list showed a collection meanwhile, or the entry is
+  // one): a file's folder with the file selected, a container itself.
+  const bool file = t.kind == tokenKindItem && !dbTokenIsFolder(t, kindIdFolder);
+  Token container = file ? tokenParent(t) : t;
+  const int64_t listId = wmPaneViewId(paneItemList);
+  const tlvRecord* list = listId > 0 ? tlvRecordOf(uint32_t(listId)) : nullptr;
+  if (!list || tokenCompare(list->parentToken, container) == 0) return;
+  amShowTokenInList(container, false, history, true);
+  if (file) selectInList(t);
 }

@@ -448,9 +448,13 @@ uint8_t trAutoUpdate(uint32_t, const actTarget& a) {
 uint8_t trDuplicate(uint32_t, const actTarget& a) {
   const Token t = firstOf(a);
   if (t.kind != tokenKindAlbum && t.kind != tokenKindSmartFolder) return 0;
+  // Announced only when the copy was made and loaded; a failure beeps after
+  // the copy's own message.
   Token copy{};
-  amDuplicateCollection(t, &copy, true);
-  post(appEventObjectAdded, copy);
+  if (amDuplicateCollection(t, &copy, true) == stOk && tokenIsValidKind(copy))
+    post(appEventObjectAdded, copy);
+  else
+    dspBeep(dspSoundFailure);
   return 1;
 }
 
@@ -609,6 +613,8 @@ uint8_t liFindInFolder(uint32_t command, const actTarget& a) {
   return mainFindInFolder(uint16_t(command), s.first, s.tokens.size() > 1 ? &s.tokens : nullptr);
 }
 
+uint8_t trNewWindow(uint32_t, const actTarget& a) { return amShowInNewWindow(selectionOf(a).first); }
+
 constexpr actCommand kTreeCommands[] = {
     {dspCmdLabelNone, dspCmdLabelNone + 16, "item.label", trLabel},
     {cmdNewCatalogFolder, 0, "catalog.newFolder", trNewCatalogFolder},
@@ -634,6 +640,8 @@ constexpr actCommand kTreeCommands[] = {
     {cmdDefaultSmartFolders, 0, "collections.defaultSmartFolders", trDefaultSmartFolders},
     {cmdFindInFolderFirst, cmdFindInFolderLast, "find.inFolder", trFindInFolder},
     {cmdSortTree, 0, "view.sortTree", trSortTree},
+    {cmdShowInNewWindow, 0, "view.newWindow", trNewWindow},
+    {cmdGoUp, 0, "view.history", liMainMenu},
 };
 
 constexpr actCommand kListCommands[] = {
@@ -672,6 +680,8 @@ constexpr actCommand kListCommands[] = {
     {cmdRatingFirst, cmdRatingFirst + 5, "item.rating", liMainMenu},
     {dspCmdLabelNone, dspCmdLabelNone + 16, "item.label", liLabel},
     {cmdFindInFolderFirst, cmdFindInFolderLast, "find.inFolder", liFindInFolder},
+    {cmdShowInNewWindow, 0, "view.newWindow", trNewWindow},
+    {cmdGoUp, 0, "view.history", liMainMenu},
 };
 
 }  // namespace

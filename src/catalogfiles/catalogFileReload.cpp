@@ -60,7 +60,7 @@ void lsRunCatRequest(lsCatRequest* r) {
   else if (r->code == lsRequestAddHeader && r->header && r->entries)
     r->result = lsAddCatHeaderHere(r->header, r->entries, r->fileName);
   else
-    r->result = stFail;
+    r->result = stInvalid;
 }
 
 statusCode lsSetEntry(FDA* entries, uint32_t id, uint32_t type, const strBlock& text) {

@@ -1,5 +1,6 @@
 // database: the catalog list, catalog ids, new catalogs and the flag words.
 #include "database/database.h"
+#include "database/dbRename.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -498,14 +499,16 @@ void dbRunCatRequest(dbCatRequest* r) {
     }
     dbCatNamesLock lock;
     r->result = memCopyFDAToId(r->texts, store, r->token.id2);
+  } else if (r->code == dbRequestSetField && r->text && tokenIsValidKind(r->token)) {
+    r->result = dbRenameItemFile(r->token, r->fieldId, *r->text, true);
   } else {
-    r->result = stFail;
+    r->result = stInvalid;
   }
 }
 
 statusCode dbCatNotify(const CatHeader& header, FDA* texts) {
   if (!texts) return stFail;
-  dbCatRequest r{dbRequestAddCatalog, stFail, &header, texts, dbCatToken(header.catalogId)};
+  dbCatRequest r{dbRequestAddCatalog, stFail, &header, texts, dbCatToken(header.catalogId), 0, nullptr};
   r.token.id2 = header.catalogId;
   if (shellUp().onUiThread()) {
     dbRunCatRequest(&r);

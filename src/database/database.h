@@ -54,6 +54,7 @@
 
 #include "core/memoryEngine.h"
 #include "core/status.h"
+#include "core/stringEngine.h"
 #include "core/token.h"
 #include "database/dbCodes.h"
 
@@ -229,14 +230,19 @@ statusCode dbAddCatalog(const CatHeader& header, FDA* texts);
 // The request record of app event 32907, by which a worker has the
 // user-interface thread change the catalog list (dbRequestAddCatalog: the
 // header with its texts) or the catalog-name store (dbRequestCopyTexts: every
-// entry of the texts stored under the token's catalog id). The app manager
-// hands it to dbRunCatRequest on that thread.
+// entry of the texts stored under the token's catalog id) or a text field of
+// an object (dbRequestSetField: dbRenameItemFile of the token with the field
+// id and the text, persisted). The app manager hands it to dbRunCatRequest
+// on that thread; a record whose parts do not fit its code answers 22003 and
+// changes nothing.
 struct dbCatRequest {
   uint32_t code;             // dbRequestAddCatalog
   statusCode result;
   const CatHeader* header;
   FDA* texts;
-  Token token;               // the catalog's token {2, parent folder, catalog, -1}
+  Token token;               // the catalog's token {2, parent folder, catalog, -1}; the object's
+  uint32_t fieldId = 0;      // dbRequestSetField: the field and its new text
+  const strBlock* text = nullptr;
 };
 void dbRunCatRequest(dbCatRequest* r);
 

@@ -89,6 +89,7 @@ constexpr statusCode stCatChangedOnDisk = 22031;
 // Request codes of app event 32907.
 constexpr uint32_t dbRequestAddCatalog = 22370004;
 constexpr uint32_t dbRequestCopyTexts = 22370005;
+constexpr uint32_t dbRequestSetField = 22370003;
 
 // Codes of the could-not-save event: (status << 16) + one of these.
 enum : uint32_t {

@@ -74,7 +74,7 @@ void ensureUuid(uint32_t catId) {
 
 statusCode dbCatNotifyTexts(uint32_t catId, FDA* texts) {
   if (!texts) return stFail;
-  dbCatRequest r{dbRequestCopyTexts, stFail, nullptr, texts, dbCatToken(catId)};
+  dbCatRequest r{dbRequestCopyTexts, stFail, nullptr, texts, dbCatToken(catId), 0, nullptr};
   if (shellUp().onUiThread()) dbRunCatRequest(&r);
   else shellUp().postMessage(appEventUiRequest, &r, 0);
   return r.result;

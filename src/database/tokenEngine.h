@@ -469,7 +469,7 @@ statusCode tokenListSetInt(const DA* list, uint32_t fieldId, int32_t value);
 // that are not deleted.
 statusCode deleteToken(const Token& t, const Token& context, bool withFiles, bool confirm);
 // Deletes the objects of the list one after another (after one confirmation
-// for a list of only catalogs, only items or only found items): 0; 22036 when
+// for a list of catalogs, items and found items, of one kind or mixed): 0; 22036 when
 // the user declines; the first failure, which stops the walk.
 statusCode deleteTokenList(const DA* list, const Token& context, bool withFiles, bool confirm);
 

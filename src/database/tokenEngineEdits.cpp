@@ -165,8 +165,11 @@ statusCode deleteToken(const Token& t, const Token& context, bool withFiles, boo
 statusCode deleteTokenList(const DA* list, const Token& context, bool withFiles, bool confirm) {
   if (!list || !memDAHasElements(list) || list->elementSize != sizeof(Token)) return stFail;
   const uint32_t mask = tokenListKindMask(list);
-  if (confirm && (mask == tokenMaskCatalog || mask == tokenMaskItem || mask == tokenMaskFoundItem)) {
-    // One question for the whole list; the single deletions ask no more.
+  // Catalogs, items and found items, of one kind or mixed, get one question
+  // for the whole list (a mixed one as items); the single deletions ask no
+  // more.
+  constexpr uint32_t catalogObjects = tokenMaskCatalog | tokenMaskItem | tokenMaskFoundItem;
+  if (confirm && mask && (mask & ~catalogObjects) == 0) {
     Token first;
     std::memcpy(&first, memAtDA(list, 0), sizeof first);
     uiDeletionRequest r{mask != tokenMaskCatalog, withFiles && mask != tokenMaskCatalog, mask == tokenMaskFoundItem, 0, first};

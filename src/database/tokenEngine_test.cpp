@@ -1125,7 +1125,21 @@ TEST_F(TokenDispatch, DeleteEdgeCases) {
   EXPECT_NE(dbItemFlags(7, 2), 0u);
   memFreeDA(&l);
   rec.answer() = uiAnswerOk;
-  // A mixed list is not confirmed here.
+  // Catalogs and items mixed, 200 rows: one question for the whole list;
+  // declined, nothing is deleted.
+  rec.shown().clear();
+  rec.answer() = uiAnswerCancel;
+  memInitDA(&l, sizeof(Token), 200, false);
+  const Token catalog7{2, 8, 7, M1, 0};
+  memAppendDA(&l, &catalog7);
+  for (int i = 1; i < 200; ++i) memAppendDA(&l, i % 2 ? &beach_ : &song_);
+  EXPECT_EQ(deleteTokenList(&l, Token{}, false, true), stCancelled);
+  EXPECT_EQ(rec.shown(), std::vector<uint32_t>{uiDlgConfirmDeletion});
+  EXPECT_NE(dbItemFlags(7, 2), 0u);
+  EXPECT_TRUE(rec.removed().empty());
+  memFreeDA(&l);
+  rec.answer() = uiAnswerOk;
+  // A smart folder among them: the collections ask for their own.
   rec.shown().clear();
   l = listOf({Token{9, 5, 12, M1, 0}, song_});
   EXPECT_EQ(deleteTokenList(&l, Token{}, false, true), stOk);

@@ -21,6 +21,11 @@ enum : uint16_t {
   cmdShowInExplorer = 40014,  // "&Show In Explorer": the current token shown in the file manager
   cmdOpen = 40015,            // "&Open": the selection, each token with its program or in the panes
   cmdOpenWith = 40102,        // "Open &With...": the desktop's application chooser for the current item
+  // The navigation history of the item list (views/window/wmHistory.h).
+  cmdHistoryBack = 40025,     // "Previous\tAlt-Left"
+  cmdHistoryForward = 40026,  // "Next\tAlt-Right"
+  cmdGoUp = 40027,            // "Up One Level\tAlt-Up", the context menus' "Show Parent"
+  cmdShowInNewWindow = 40066,  // "Open In &New Window", the list menus' "Show Item in New Window"
   // The collections, beside or inside the current token (app/collectionCommands.h).
   cmdNewAlbum = 40058,
   cmdNewAlbumGroup = 40117,

@@ -12,11 +12,64 @@
 #include "views/token/tokenTreeView.h"
 #include "views/window/windowManager.h"
 #include "views/window/wmDispatch.h"
+#include "views/window/wmHistory.h"
+
+#include <cstring>
+#include <iterator>
+#include <map>
 
 namespace {
 
 wmWinInfo recordOf(uint32_t paneId, uint32_t viewId) {
   return paneId ? wmGetWinInfo(0, paneId, nullptr, 0, 0) : wmGetWinInfo(0, 0, nullptr, viewId, 0);
+}
+
+// Whether two lists of records hold the same bytes.
+bool sameRecords(const DA& a, const DA& b) {
+  if (a.count != b.count || (a.count && a.elementSize != b.elementSize)) return false;
+  for (uint64_t i = 0; i < a.count; ++i)
+    if (memcmp(memAtDA(&a, i), memAtDA(&b, i), a.elementSize) != 0) return false;
+  return true;
+}
+
+// The catalogs the lists show the contents of: each list holds the shown
+// mark of its catalog (catUseShown) once, and the mark goes only when the
+// last list showing that catalog moves on, so that the memory quota passes
+// over every catalog still shown.
+struct shownCatalogs {
+  std::map<uint32_t, uint32_t> heldBy;  // list id -> catalog id
+  std::map<uint32_t, uint32_t> lists;   // catalog id -> lists showing it
+};
+shownCatalogs& shown() {
+  static shownCatalogs s;
+  return s;
+}
+
+void letGo(shownCatalogs& s, std::map<uint32_t, uint32_t>::iterator held) {
+  const uint32_t old = held->second;
+  s.heldBy.erase(held);
+  if (--s.lists[old] == 0) {
+    s.lists.erase(old);
+    dbCatSetUse(old, false, catUseShown);
+  }
+}
+
+void showCatalogIn(uint32_t listId, const Token& container) {
+  shownCatalogs& s = shown();
+  // Lists that ended give back what they held.
+  for (auto it = s.heldBy.begin(); it != s.heldBy.end();) {
+    auto next = std::next(it);
+    if (it->first != listId && !tlvRecordOf(it->first)) letGo(s, it);
+    it = next;
+  }
+  const bool catalog = container.kind == tokenKindCatalog || container.kind == tokenKindItem;
+  const auto held = s.heldBy.find(listId);
+  if (held != s.heldBy.end() && catalog && held->second == container.id2) return;
+  if (held != s.heldBy.end()) letGo(s, held);
+  if (!catalog) return;
+  s.heldBy[listId] = container.id2;
+  ++s.lists[container.id2];
+  dbCatSetUse(container.id2, true, catUseShown);
 }
 
 bool isList(const wmWinInfo& r) {
@@ -47,6 +100,11 @@ statusCode wmShowTokenList(const DA* tokens, uint32_t paneId) {
 }
 
 statusCode wmSaveListColumns(uint32_t windowNumber, uint32_t paneId) {
+  return wmStoreListLayout(windowNumber, paneId, nullptr);
+}
+
+statusCode wmStoreListLayout(uint32_t windowNumber, uint32_t paneId, bool* changed) {
+  if (changed) *changed = false;
   wmWinInfo r = windowNumber && windowNumber != wmNoNumber ? wmGetWinInfo(windowNumber, 0, nullptr, 0, 0)
                                                           : wmGetWinInfo(0, paneId, nullptr, 0, 0);
   if (!wmPresent(r)) return stFail;
@@ -54,26 +112,41 @@ statusCode wmSaveListColumns(uint32_t windowNumber, uint32_t paneId) {
   tlvRecord* list = tlvRecordOf(r.viewId);
   if (!list) return stNotFound;
   tlvReadColumns(r.viewId);
-  if (r.columnLayoutOption && list->columns.count) optSetList(r.columnLayoutOption, list->columns);
-  if (r.paneId == paneItemList) {
-    if (r.viewModeOption) optSetInt(r.viewModeOption, list->viewMode);
-    optSetInt(prfMainWndDisplayMode, list->displayMode);
+  bool differs = false;
+  if (r.columnLayoutOption && list->columns.count) {
+    DA stored{};
+    optGetList(&stored, r.columnLayoutOption);
+    differs = !sameRecords(stored, list->columns);
+    memFreeDA(&stored);
+    if (differs) optSetList(r.columnLayoutOption, list->columns);
   }
+  if (r.paneId == paneItemList) {
+    if (r.viewModeOption && optGetInt(r.viewModeOption) != list->viewMode) {
+      optSetInt(r.viewModeOption, list->viewMode);
+      differs = true;
+    }
+    if (optGetInt(prfMainWndDisplayMode) != list->displayMode) {
+      optSetInt(prfMainWndDisplayMode, list->displayMode);
+      differs = true;
+    }
+  }
+  if (changed) *changed = differs;
   return stOk;
 }
 
 statusCode wmFillList(uint32_t paneId, const Token& container, const DA* items, uint16_t columnOption,
                       uint16_t viewModeOption, int32_t pictureSize, bool force, bool history, uint32_t viewId,
                       bool refreshStatus) {
-  (void)history;  // the navigation history records the container once it exists
   wmWinInfo r = recordOf(paneId, viewId);
   if (!isList(r)) return stFail;
   const uint32_t listId = r.viewId;
   const bool fresh = force || (tokenIsValidKind(container) && tokenCompare(container, r.token) != 0);
   if (fresh) {
-    if (r.token.kind == tokenKindCatalog || r.token.kind == tokenKindItem) dbCatSetUse(r.token.id2, false, catUseShown);
     tlvClear(listId, false, pictureSize >= 0, pictureSize);
-    if (!force && wmSaveListColumns(r.windowNumber, 0) == stOk && r.columnLayoutOption) optSave();
+    // The settings are written when the layout about to be replaced differs
+    // from what its options hold, not for every change of contents.
+    bool changed = false;
+    if (!force && wmStoreListLayout(r.windowNumber, 0, &changed) == stOk && changed) optSave();
     const bool otherKind = container.kind != r.token.kind;
     if (columnOption && (otherKind || columnOption != r.columnLayoutOption || force)) {
       DA columns{};
@@ -87,6 +160,8 @@ statusCode wmFillList(uint32_t paneId, const Token& container, const DA* items, 
       if (viewModeOption) rec.viewModeOption = viewModeOption;
       rec.token = container;
     });
+    showCatalogIn(listId, container);
+    if (history) wmHistoryVisit(container);
     tlvSetItems(listId, items, &container, false, true);
   } else {
     tlvClear(listId, false, false, -1);
@@ -123,3 +198,10 @@ void wmUpdateStatusCounts(int64_t count, int64_t size, int64_t unfiltered) {
   }
   wmShellUp().setStatusCounts(count, size, unfiltered);
 }
+
+uint32_t wmListsShowingCatalog(uint32_t catId) {
+  const auto it = shown().lists.find(catId);
+  return it == shown().lists.end() ? 0 : it->second;
+}
+
+void wmListShowsNothing(uint32_t listId) { showCatalogIn(listId, Token{}); }

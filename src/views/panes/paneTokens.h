@@ -38,7 +38,16 @@ statusCode wmFillList(uint32_t paneId, const Token& container, const DA* items, 
 // item list, its view mode into its view-mode option. 0, -1 without a
 // record.
 statusCode wmSaveListColumns(uint32_t windowNumber, uint32_t paneId);
+// The same, telling whether anything stored differed from the list's live
+// layout (only what differs is stored).
+statusCode wmStoreListLayout(uint32_t windowNumber, uint32_t paneId, bool* changed);
 
 // The status bar's counts: with count or size -1, the active list's row
 // count and total size (and no unfiltered total); then the frame shows them.
 void wmUpdateStatusCounts(int64_t count, int64_t size, int64_t unfiltered);
+
+// How many lists show contents of the catalog (its shown mark, catUseShown,
+// is held while any does).
+uint32_t wmListsShowingCatalog(uint32_t catId);
+// A list that ends gives back the shown mark of its catalog.
+void wmListShowsNothing(uint32_t listId);

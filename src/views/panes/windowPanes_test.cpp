@@ -31,6 +31,10 @@
 #include "views/panes/viewPanes.h"
 #include "views/window/wmDispatch.h"
 #include "database/tokenEngine.h"
+#include "database/database.h"
+#include "database/dbUnload.h"
+#include "platform/settingsStore.h"
+#include "prefs/optionsSave.h"
 
 namespace {
 
@@ -455,6 +459,98 @@ TEST_F(Panes, FillingTheListKeepsOrReloadsItsColumns) {
   EXPECT_EQ(wmFillList(paneCatalogTree, catalog, &items, prfLvColsCat, 0, 0, false, false, 0, true), stFail);
   memFreeDA(&items);
   memFreeDA(&contents);
+}
+
+// The settings are written when a change of contents replaces a layout that
+// differs from what its options hold, not for every change: a value taken
+// out of the store behind the options' back comes back only with a write.
+TEST_F(Panes, ChangesOfContentsWriteTheSettingsOnlyForAChangedLayout) {
+  const uint32_t folder = catalogs_.folder(0, "Photos");
+  const uint32_t cat = catalogs_.scan("Holiday", folder, {{"a/beach.txt", "sand"}, {"b/sea.txt", "water"}});
+  ASSERT_NE(cat, 0u);
+  mainPanes();
+  const uint32_t list = pane(paneItemList).viewId;
+  const std::string store = pf::settingsStorePath(), key = "SOFTWARE\\QOR\\Orvisto";
+  ASSERT_EQ(optSave(), stOk);
+  const auto written = [&] {
+    pf::storeValue v;
+    return pf::settingsRead(store, key, "prfMainWndLeftBarPos", &v) == pf::storeStatus::ok;
+  };
+  ASSERT_TRUE(written());
+  const Token catalog{tokenKindCatalog, folder, cat, tokenNoId, 0};
+  DA top{};
+  ASSERT_EQ(dbListItemChildren(cat, 0, &top, childrenAll), stOk);
+  ASSERT_EQ(memCountDA(&top), 2u);
+  const Token a = *static_cast<const Token*>(memAtDA(&top, 0)), b = *static_cast<const Token*>(memAtDA(&top, 1));
+  const auto show = [&](const Token& t) {
+    DA items{};
+    dbListItemChildren(cat, t.kind == tokenKindItem ? t.id3 : 0, &items, childrenAll);
+    const statusCode st = wmFillList(paneItemList, t, &items, prfLvColsCat, prfMainListViewStyle, 0, false, false, 0, true);
+    memFreeDA(&items);
+    return st;
+  };
+  ASSERT_EQ(show(catalog), stOk);
+  // The layout is what its options hold: ten changes of contents write nothing.
+  ASSERT_EQ(pf::settingsDelete(store, key, "prfMainWndLeftBarPos"), pf::storeStatus::ok);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(show(i % 2 ? a : b), stOk);
+  EXPECT_FALSE(written());
+  // The user widens a column: the next change stores the layout and writes once.
+  tlvRecordOf(list)->window->details()->header()->resizeSection(0, 321);
+  ASSERT_EQ(show(b), stOk);
+  EXPECT_TRUE(written());
+  DA saved{};
+  optGetList(&saved, prfLvColsCat);
+  EXPECT_EQ(static_cast<const columnEntry*>(memAtDA(&saved, 0))->width, 321);
+  memFreeDA(&saved);
+  ASSERT_EQ(pf::settingsDelete(store, key, "prfMainWndLeftBarPos"), pf::storeStatus::ok);
+  ASSERT_EQ(show(a), stOk);
+  EXPECT_FALSE(written()) << "the stored layout is the list's again";
+  memFreeDA(&top);
+}
+
+// Each list that shows a catalog's contents holds its shown mark; it goes
+// when the last of them shows something else, so the memory quota does not
+// unload a catalog that a list still shows.
+TEST_F(Panes, ACatalogStaysMarkedShownWhileAnyListShowsIt) {
+  const uint32_t folder = catalogs_.folder(0, "Photos");
+  const uint32_t cat = catalogs_.scan("Holiday", folder, {{"beach.txt", "sand"}, {"sub/sea.txt", "water"}});
+  ASSERT_NE(cat, 0u);
+  mainPanes();
+  // A second list window showing contents as the item list does.
+  tlvRecord creator{};
+  creator.parentWindow = host_;
+  creator.listKind = tlvKindItems;
+  creator.rect = QRect(0, 0, 300, 200);
+  optGetList(&creator.columns, prfLvColsCF);
+  creator.viewMode = 2;
+  const statusCode made = tlvCreate(&creator);
+  memFreeDA(&creator.columns);
+  ASSERT_EQ(made, stOk);
+  const uint32_t second = creator.listId;
+  ASSERT_NE(wmAddWindow(vkTokenList, paneListExplorer, slotOwnWindow, nullptr, second, 1, 0), 0u);
+  const Token catalog{tokenKindCatalog, folder, cat, tokenNoId, 0};
+  DA items{};
+  ASSERT_EQ(dbListItemChildren(cat, 0, &items, childrenAll), stOk);
+  DA folders{};
+  ASSERT_EQ(dbListFolderTokens(folder, &folders, false), stOk);
+  const auto shown = [&] { return (dbCatUseFlags(cat) & catUseShown) != 0; };
+  ASSERT_EQ(wmFillList(paneItemList, catalog, &items, prfLvColsCat, 0, 0, false, false, 0, false), stOk);
+  ASSERT_EQ(wmFillList(0, catalog, &items, prfLvColsCat, 0, 0, false, false, second, false), stOk);
+  EXPECT_TRUE(shown());
+  EXPECT_EQ(wmListsShowingCatalog(cat), 2u);
+  // The item list moves on: the other list still shows the catalog.
+  ASSERT_EQ(wmFillList(paneItemList, tokenCatFolder(folder), &folders, prfLvColsCF, 0, 0, false, false, 0, false), stOk);
+  EXPECT_TRUE(shown());
+  EXPECT_EQ(dbUnloadCatalog(cat, true, false, nullptr), stFail) << "the quota's idle unload passes it over";
+  // Refilling the same contents holds no second mark; moving on lets go.
+  ASSERT_EQ(wmFillList(0, catalog, &items, prfLvColsCat, 0, 0, false, false, second, false), stOk);
+  EXPECT_EQ(wmListsShowingCatalog(cat), 1u);
+  ASSERT_EQ(wmFillList(0, tokenCatFolder(folder), &folders, prfLvColsCF, 0, 0, false, false, second, false), stOk);
+  EXPECT_FALSE(shown());
+  EXPECT_EQ(wmListsShowingCatalog(cat), 0u);
+  memFreeDA(&items);
+  memFreeDA(&folders);
+  tlvDestroy(second);
 }
 
 TEST_F(Panes, SaveLayoutForEachWindowState) {

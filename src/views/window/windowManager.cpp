@@ -11,6 +11,7 @@
 #include "prefs/options.h"
 #include "views/window/windowLayout.h"
 #include "views/window/wmDispatch.h"
+#include "views/window/wmHistory.h"
 
 namespace {
 
@@ -167,6 +168,7 @@ statusCode wmFree() {
   std::vector<wmWinInfo>().swap(s.table);
   s.mainWindow = nullptr;
   s.activeView = s.activeList = s.lastActivated = 0;
+  wmHistoryFree();
   return stOk;
 }
 

@@ -21,6 +21,7 @@ namespace {
 // ---- the hooks' defaults: nothing happens ----
 
 void noShowTokenInList(const Token&, bool, bool) {}
+void noRefreshMenus(const Token&) {}
 void noFillPane(uint32_t, uint32_t, bool) {}
 void noShowTokenIn(uint32_t, const Token&) {}
 void noTokenToPane(const Token&, uint32_t) {}
@@ -46,7 +47,7 @@ int64_t progressStep(const wmProgressRecord& r) {
 }
 
 constinit serviceTable<wmShellHooks> g_hooks{{
-    noShowTokenInList, noFillPane,     noShowTokenIn,     noTokenToPane, noAction,
+    noShowTokenInList, noShowTokenInList, noRefreshMenus, noFillPane,     noShowTokenIn,     noTokenToPane, noAction,
     noAction,          noStatusCounts, noStatusText,      noAction,      noCheckTokenMenus,
     noCheckCommand,    noErrorMessage, fieldOneText,      closeProgress, progressStep,
 }};

@@ -23,6 +23,11 @@ constexpr int wmSyncTextPart = 2;
 struct wmShellHooks {
   // amShowTokenInList with its two refresh flags.
   void (*showTokenInList)(const Token& t, bool refresh, bool afterEffects);
+  // amShowToken: t shown where it lives (a container selected itself when
+  // asked), recorded in the navigation history when asked.
+  void (*showToken)(const Token& t, bool selectContainer, bool history);
+  // The main menu and the toolbar refreshed for the picture kind of t.
+  void (*refreshMenusFor)(const Token& t);
   // ---- token delivery and the status counts ----
   void (*fillPane)(uint32_t viewId, uint32_t paneId, bool refresh);  // wmFillPane
   void (*showTokenIn)(uint32_t paneId, const Token& t);             // wmShowTokenIn
@@ -47,7 +52,8 @@ struct wmShellHooks {
   int64_t (*progressCountStep)(const wmProgressRecord& r);
 
   static constexpr auto members() {
-    return std::tuple{&wmShellHooks::showTokenInList,    &wmShellHooks::fillPane,
+    return std::tuple{&wmShellHooks::showTokenInList,    &wmShellHooks::showToken,
+                      &wmShellHooks::refreshMenusFor,    &wmShellHooks::fillPane,
                       &wmShellHooks::showTokenIn,        &wmShellHooks::tokenToPane,
                       &wmShellHooks::refreshInfoBar,     &wmShellHooks::updateStatusCounts,
                       &wmShellHooks::setStatusCounts,    &wmShellHooks::setStatusText,

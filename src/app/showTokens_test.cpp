@@ -1,0 +1,132 @@
+// The item list's places as the user walks them: shown from the tree and the
+// list, gone back to, forward and up through the View menu's commands and
+// the toolbar's buttons, on a catalog the scan made.
+#include "shell_test.h"
+
+#include <QToolBar>
+#include <QToolButton>
+
+#include "frame/mainMenu/mainMenuState.h"
+#include "uiservices/display.h"
+#include "views/window/wmHistory.h"
+
+namespace {
+
+// The names of the list's selected rows.
+QStringList selectedIn(tokenListWidget* list) {
+  QStringList names;
+  for (const QModelIndex& i : list->details()->selectionModel()->selectedRows()) names << i.data().toString();
+  return names;
+}
+
+// The toolbar's button of a command (null when the bar has none).
+QToolButton* buttonOf(uint32_t command) {
+  QToolBar* bar = dspToolbar();
+  QAction* a = uiCommandAction(command);
+  return bar && a ? qobject_cast<QToolButton*>(bar->widgetForAction(a)) : nullptr;
+}
+
+TEST_F(shell, BackForwardAndUpReturnToThePlacesShownAndSelectThePlaceLeft) {
+  mainRegisterToolbar();  // the toolbar's and the menus' inputs, as the program registers them
+  auto w = started();
+  const QModelIndex root = catalogOf(w.get(), writeTree());
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  ASSERT_NE(list, nullptr);
+  QAbstractItemModel* rows = listOf(w.get());
+  const QModelIndex catalog = tree->model()->index(0, 0, root);
+  const QString catalogName = catalog.data().toString();
+
+  // Right after the history starts, there is nowhere to go back or forward to.
+  tree->setCurrentIndex(root);
+  QApplication::processEvents();
+  wmHistoryReset();
+  dspRefreshMainMenu(0, false);
+  dspUpdateToolbar(0);
+  EXPECT_FALSE(uiCommandAction(cmdHistoryBack)->isEnabled());
+  EXPECT_FALSE(uiCommandAction(cmdHistoryForward)->isEnabled());
+
+  // The user selects the catalog in the tree, then opens its folder in the list.
+  tree->setCurrentIndex(catalog);
+  ASSERT_TRUE(until([&] { return namesIn(rows) == QStringList({"beach.txt", "day one"}); }));
+  const QModelIndex folder = rowNamed(rows, "day one");
+  list->details()->setCurrentIndex(folder);
+  QTest::keyClick(list->details(), Qt::Key_Return);
+  ASSERT_TRUE(until([&] { return namesIn(rows) == QStringList({"notes.txt"}); }));
+  EXPECT_EQ(tree->currentIndex().data().toString(), "day one");
+  int64_t position = 0, count = 0;
+  wmHistoryState(&position, &count);
+  EXPECT_EQ(count, 3) << "the root, the catalog, its folder";
+  EXPECT_EQ(position, 2);
+  EXPECT_TRUE(uiCommandAction(cmdHistoryBack)->isEnabled());
+  EXPECT_FALSE(uiCommandAction(cmdHistoryForward)->isEnabled());
+
+  // Back with the toolbar's button: the catalog again, the folder left selected.
+  QToolButton* back = buttonOf(cmdHistoryBack);
+  ASSERT_NE(back, nullptr);
+  ASSERT_TRUE(back->isEnabled());
+  back->click();
+  ASSERT_TRUE(until([&] { return namesIn(rows) == QStringList({"beach.txt", "day one"}); }));
+  EXPECT_EQ(tree->currentIndex().data().toString(), catalogName);
+  EXPECT_EQ(selectedIn(list), QStringList{"day one"});
+  EXPECT_TRUE(uiCommandAction(cmdHistoryForward)->isEnabled());
+  wmHistoryState(&position, &count);
+  EXPECT_EQ(count, 3) << "going back records nothing";
+  EXPECT_EQ(position, 1);
+  testui::saveScreenshot(w.get(), "mainWindowBackFromAFolder");
+
+  // Forward through the menu's command (Alt+Right): the folder's contents.
+  ASSERT_EQ(mainOnCommand(cmdHistoryForward), 1);
+  ASSERT_TRUE(until([&] { return namesIn(rows) == QStringList({"notes.txt"}); }));
+  EXPECT_FALSE(uiCommandAction(cmdHistoryForward)->isEnabled());
+  ASSERT_NE(buttonOf(cmdHistoryForward), nullptr);
+  EXPECT_FALSE(buttonOf(cmdHistoryForward)->isEnabled());
+
+  // Up One Level: the catalog, recorded, with the folder selected; up again
+  // the root catalog folder with the catalog selected; then no level above.
+  ASSERT_EQ(mainOnCommand(cmdGoUp), 1);
+  ASSERT_TRUE(until([&] { return namesIn(rows) == QStringList({"beach.txt", "day one"}); }));
+  EXPECT_EQ(selectedIn(list), QStringList{"day one"});
+  wmHistoryState(&position, &count);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(position, 3);
+  ASSERT_EQ(mainOnCommand(cmdGoUp), 1);
+  ASSERT_TRUE(until([&] { return namesIn(rows) == QStringList({catalogName}); }));
+  EXPECT_EQ(selectedIn(list), QStringList{catalogName});
+  EXPECT_FALSE(wmHistoryCanGoUp());
+  EXPECT_FALSE(uiCommandAction(cmdGoUp)->isEnabled());
+  EXPECT_EQ(wmGoUp(), stFail);
+  EXPECT_EQ(namesIn(rows), QStringList({catalogName}));
+}
+
+}  // namespace
+
+namespace {
+
+// "Open In New Window" of the main menu and "Show Item in New Window" of the
+// list menu: until the explorer windows register their pane there is no
+// window to open, and the command says so with the error beep.
+TEST_F(shell, ShowingInANewWindowBeepsWhileThereAreNoExplorerWindows) {
+  auto w = started();
+  const QModelIndex root = catalogOf(w.get(), writeTree());
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(tree->model()->index(0, 0, root));
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  ASSERT_TRUE(until([&] { return listOf(w.get())->rowCount() == 2; }));
+  const size_t records = wmAllWindows().size();
+  dspClearBeeps();
+  QAction* open = uiCommandAction(cmdShowInNewWindow);
+  ASSERT_NE(open, nullptr);
+  open->setEnabled(true);
+  open->trigger();
+  EXPECT_EQ(dspBeepsRequested(), std::vector<uint32_t>{dspSystemSoundAsterisk});
+  // From the list's menu on a row.
+  chooseWhenShown(cmdShowInNewWindow);
+  rightClick(list, rowNamed(listOf(w.get()), "day one"));
+  EXPECT_EQ(dspBeepsRequested(), (std::vector<uint32_t>(2, dspSystemSoundAsterisk)));
+  EXPECT_EQ(wmAllWindows().size(), records) << "no window made";
+}
+
+}  // namespace
