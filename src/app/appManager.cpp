@@ -124,6 +124,7 @@ void amRegisterWindowHooks() {
     dspUpdateToolbar(kind);
   };
   h.fillPane = [](uint32_t viewId, uint32_t paneId, bool refresh) { wmFillPane(viewId, paneId, refresh); };
+  h.tokenToPane = [](const Token& t, uint32_t paneId) { wmTokenToPane(t, paneId); };
   h.updateStatusCounts = [] { wmUpdateStatusCounts(-1, -1, -1); };
   h.setStatusCounts = statusCounts;
   h.setStatusText = statusText;

@@ -22,6 +22,7 @@
 #include "frame/mainMenu/mainMenu.h"
 #include "frame/submenus/submenus.h"
 #include "prefs/optionIds.h"
+#include "findui/findDuplicates/model/dupResults.h"
 #include "prefs/options.h"
 #include "resources/commandIds.h"
 #include "search/queryEngine.h"
@@ -41,14 +42,15 @@ constexpr int kDeleteTitleMax = 30;
 
 // ---- the duplicate search's hooks ----------------------------------------------------------------
 
-bool noResults() { return false; }
-DA noList(bool, bool) { return DA{}; }
-DA noUniques() { return DA{}; }
+// The duplicate finder's last results (findui/findDuplicates/model); its
+// dialog and its pane come later and do nothing meanwhile.
+void clearDuplicateResults() { fdClearResults(false); }
 void nothing() {}
 void noToken(const Token&) {}
 
-constinit serviceTable<amDuplicateHooks> g_duplicates{
-    {noResults, noResults, noResults, noList, noUniques, nothing, nothing, nothing, noToken, noToken}};
+constinit serviceTable<amDuplicateHooks> g_duplicates{{fdHasResults, fdHasDuplicates, fdHasUniques,
+                                                       fdDuplicatesList, fdUniquesList, nothing,
+                                                       clearDuplicateResults, nothing, noToken, noToken}};
 
 const amDuplicateHooks& dups() { return g_duplicates.get(); }
 

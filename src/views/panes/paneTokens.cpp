@@ -8,7 +8,9 @@
 #include "prefs/options.h"
 #include "prefs/optionsSave.h"
 #include "views/panes/windowPanes.h"
+#include "views/token/tokenListLook.h"
 #include "views/token/tokenListView.h"
+#include "views/token/tokenListWidget.h"
 #include "views/token/tokenTreeView.h"
 #include "views/window/windowManager.h"
 #include "views/window/wmDispatch.h"
@@ -154,7 +156,7 @@ statusCode wmFillList(uint32_t paneId, const Token& container, const DA* items, 
       if (tlvSetColumns(listId, &columns) != stOk) logMsg(logDetail, "list columns not set", columnOption, listId, LOGSRC, __LINE__);
       memFreeDA(&columns);
     }
-    if (viewModeOption && viewModeOption != r.viewModeOption) tlvSetViewMode(listId, optGetInt(viewModeOption));
+    if (viewModeOption && viewModeOption != r.viewModeOption) wmApplyViewMode(optGetInt(viewModeOption), listId, 0);
     wmUpdateWindow(r.windowNumber, [&](wmWinInfo& rec) {
       if (columnOption) rec.columnLayoutOption = columnOption;
       if (viewModeOption) rec.viewModeOption = viewModeOption;
@@ -205,3 +207,75 @@ uint32_t wmListsShowingCatalog(uint32_t catId) {
 }
 
 void wmListShowsNothing(uint32_t listId) { showCatalogIn(listId, Token{}); }
+
+namespace {
+
+// The view's record: by its view id, a find window's by its result list too.
+wmWinInfo viewRecord(uint32_t viewId) { return wmGetWinInfo(0, 0, nullptr, viewId, viewId); }
+
+// The list a record shows: its own, a find window's results; 0 for none.
+uint32_t listOf(const wmWinInfo& r) {
+  if (!wmPresent(r)) return 0;
+  if (r.viewKind == vkTokenList || r.viewKind == vkExplorer) return tlvRecordOf(r.viewId) ? r.viewId : 0;
+  if (r.viewKind == vkFindWindow) return r.secondId;
+  return 0;
+}
+
+}  // namespace
+
+statusCode wmTokenToWindow(const Token& t, uint32_t windowNumber) {
+  const wmWinInfo r = wmGetWinInfo(windowNumber, 0, nullptr, 0, 0);
+  if (!wmPresent(r) || r.viewKind < vkTokenTree || r.viewKind > vkMap) return stFail;
+  if (r.viewKind == vkFindWindow) {
+    if (tlvRecord* results = tlvRecordOf(r.secondId); results && results->window) results->window->selectToken(t);
+  } else if (wmView* v = wmViewOf(r); v && (r.viewKind == vkTokenTree || r.viewKind == vkTokenList)) {
+    v->selectToken(t);
+  }
+  return stFail;
+}
+
+statusCode wmTokenToPane(const Token& t, uint32_t paneId) {
+  const wmWinInfo r = wmGetWinInfo(0, paneId, nullptr, 0, 0);
+  if (!wmPresent(r)) return stFail;
+  return wmTokenToWindow(t, r.windowNumber);
+}
+
+statusCode wmClearWindow(uint32_t windowNumber) {
+  const wmWinInfo r = wmGetWinInfo(windowNumber, 0, nullptr, 0, 0);
+  if (!wmPresent(r)) return stFail;
+  if (r.viewKind == vkTokenTree) ttvClear(r.viewId);
+  else if (const uint32_t list = listOf(r)) tlvClear(list, false, false, -1);
+  return stFail;
+}
+
+statusCode wmClearDuplicatesPane() {
+  const wmWinInfo r = wmGetWinInfo(0, paneDuplicates, nullptr, 0, 0);
+  if (!wmPresent(r)) return stFail;
+  return wmClearWindow(r.windowNumber);
+}
+
+int64_t wmListIdOf(uint32_t viewId) {
+  const wmWinInfo r = viewRecord(viewId);
+  const uint32_t list = wmPresent(r) && (r.viewKind == vkTokenList || r.viewKind == vkFindWindow) ? listOf(r) : 0;
+  return list ? int64_t(list) : -1;
+}
+
+int64_t wmListViewModeOf(uint32_t viewId) {
+  const wmWinInfo r = viewRecord(viewId);
+  if (!wmPresent(r) || (r.viewKind != vkTokenList && r.viewKind != vkFindWindow && r.viewKind != vkExplorer)) return -1;
+  const tlvRecord* list = tlvRecordOf(listOf(r));
+  return list ? int64_t(list->viewMode) : 0;
+}
+
+int64_t wmListLookOf(uint32_t viewId) {
+  const wmWinInfo r = viewRecord(viewId);
+  if (wmPresent(r) && r.viewKind == vkTokenTree) return 0;
+  const uint32_t list = listOf(r);
+  return list ? int64_t(tlvGetDisplayMode(list)) : -1;
+}
+
+statusCode wmApplyViewMode(uint32_t mode, uint32_t viewId, uint32_t paneId) {
+  const wmWinInfo r = paneId ? wmGetWinInfo(0, paneId, nullptr, 0, 0) : viewRecord(viewId);
+  if (const uint32_t list = listOf(r)) tlvSetViewMode(list, mode);
+  return stFail;
+}

@@ -51,3 +51,30 @@ void wmUpdateStatusCounts(int64_t count, int64_t size, int64_t unfiltered);
 uint32_t wmListsShowingCatalog(uint32_t catId);
 // A list that ends gives back the shown mark of its catalog.
 void wmListShowsNothing(uint32_t listId);
+
+// ---- selecting and clearing a window's view -------------------------------------------
+
+// Selects the token in a window's view: a tree's node, a list's row, a find
+// window's result row; the inspector, RorOdoved and the map are told
+// through their views when those take tokens. Always -1 (as designed: the
+// callers look at the view, not the result).
+statusCode wmTokenToWindow(const Token& t, uint32_t windowNumber);
+// The same for the window of a pane: -1, also when the pane has no record.
+statusCode wmTokenToPane(const Token& t, uint32_t paneId);
+// Empties a window's view: a tree's nodes, a list's rows. -1.
+statusCode wmClearWindow(uint32_t windowNumber);
+// The duplicates pane cleared so: -1, also when it has no record.
+statusCode wmClearDuplicatesPane();
+
+// ---- a view's list, its view mode and look ------------------------------------------------
+
+// The list id of a token list's view, a find window's result list; -1 for others.
+int64_t wmListIdOf(uint32_t viewId);
+// The list's view mode (1 large icons, 2 details, 4 thumbnails); -1 for views
+// without a list, 0 for a list that is not there.
+int64_t wmListViewModeOf(uint32_t viewId);
+// The view's look: a list's (6547, 6548), 0 for a tree, -1 for other views.
+int64_t wmListLookOf(uint32_t viewId);
+// Switches the list of the pane (else of the view id), or a find window's
+// result list, to the view mode. -1.
+statusCode wmApplyViewMode(uint32_t mode, uint32_t viewId, uint32_t paneId);

@@ -23,6 +23,7 @@
 #include "database/dbItemTree.h"
 #include "database/dbTokenLists.h"
 #include "views/token/models/tokenRowModel.h"
+#include "views/token/tokenListLook.h"
 #include "views/token/tokenListView.h"
 #include "views/token/tokenListWidget.h"
 #include "views/token/tokenTreeView.h"
@@ -551,6 +552,52 @@ TEST_F(Panes, ACatalogStaysMarkedShownWhileAnyListShowsIt) {
   memFreeDA(&items);
   memFreeDA(&folders);
   tlvDestroy(second);
+}
+
+// The views' operations by view kind: a list's id, view mode and look, a
+// tree's look, selecting a token in a pane's view and emptying it.
+TEST_F(Panes, TheViewOperationsActOnTheViewOfEachKind) {
+  const uint32_t folder = catalogs_.folder(0, "Photos");
+  const uint32_t cat = catalogs_.scan("Holiday", folder, {{"beach.txt", "sand"}, {"sub/sea.txt", "water"}});
+  ASSERT_NE(cat, 0u);
+  mainPanes();
+  const uint32_t list = pane(paneItemList).viewId, tree = pane(paneCatalogTree).viewId;
+  EXPECT_EQ(wmListIdOf(list), int64_t(list));
+  EXPECT_EQ(wmListIdOf(tree), -1);
+  EXPECT_EQ(wmListIdOf(424242), -1);
+  EXPECT_EQ(wmListLookOf(tree), 0);
+  EXPECT_EQ(wmListLookOf(list), int64_t(tlvGetDisplayMode(list)));
+  EXPECT_EQ(wmListLookOf(424242), -1);
+  EXPECT_EQ(wmListViewModeOf(tree), -1);
+  EXPECT_EQ(wmApplyViewMode(4, 0, paneItemList), stFail);
+  EXPECT_EQ(wmListViewModeOf(list), 4);
+  EXPECT_EQ(wmApplyViewMode(2, list, 0), stFail);
+  EXPECT_EQ(wmListViewModeOf(list), 2);
+
+  // Selecting: the catalog's node in the tree, an item's row in the list.
+  const Token catalog{tokenKindCatalog, folder, cat, tokenNoId, 0};
+  ASSERT_EQ(wmFillPane(tree, paneCatalogTree, false), stOk);
+  ttvAddToken(tree, catalog, tokenCatFolder(folder), true, false, false, false);
+  wmTokenToPane(catalog, paneCatalogTree);
+  EXPECT_EQ(tokenCompare(ttvGetSelection(tree), catalog), 0);
+  DA items{};
+  ASSERT_EQ(dbListItemChildren(cat, 0, &items, childrenAll), stOk);
+  ASSERT_EQ(wmFillList(paneItemList, catalog, &items, prfLvColsCat, 0, 0, false, false, 0, false), stOk);
+  const Token second = *static_cast<const Token*>(memAtDA(&items, 1));
+  wmTokenToPane(second, paneItemList);
+  tlvSelection sel;
+  ASSERT_EQ(tlvGetSelection(list, &sel), stOk);
+  EXPECT_EQ(sel.count, 1u);
+  EXPECT_EQ(tokenCompare(sel.first, second), 0);
+  EXPECT_EQ(wmTokenToPane(second, paneMap), stFail) << "no map pane";
+
+  // Emptied: the list's rows, the tree's nodes; no duplicates pane.
+  wmClearWindow(pane(paneItemList).windowNumber);
+  EXPECT_EQ(tlvTokenCount(list), 0u);
+  wmClearWindow(pane(paneCatalogTree).windowNumber);
+  EXPECT_EQ(ttvGetSelection(tree).kind, 0);
+  EXPECT_EQ(wmClearDuplicatesPane(), stFail);
+  memFreeDA(&items);
 }
 
 TEST_F(Panes, SaveLayoutForEachWindowState) {
