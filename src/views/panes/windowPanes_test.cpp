@@ -123,6 +123,14 @@ class Panes : public ::testing::Test {
     wmLayout();
   }
   wmWinInfo pane(uint32_t id) { return wmGetWinInfo(0, id, nullptr, 0, 0); }
+  // A catalog "Holiday" of the two files in the catalog folder "Photos"
+  // (*folder), and the main panes: the catalog's id, 0 when the scan failed.
+  uint32_t holidayWithPanes(uint32_t* folder, const char* first, const char* second) {
+    *folder = catalogs_.folder(0, "Photos");
+    const uint32_t cat = catalogs_.scan("Holiday", *folder, {{first, "sand"}, {second, "water"}});
+    if (cat) mainPanes();
+    return cat;
+  }
 };
 
 TEST(SlotRects, TheTableForEmptyAndPresentSlots) {
@@ -466,10 +474,9 @@ TEST_F(Panes, FillingTheListKeepsOrReloadsItsColumns) {
 // differs from what its options hold, not for every change: a value taken
 // out of the store behind the options' back comes back only with a write.
 TEST_F(Panes, ChangesOfContentsWriteTheSettingsOnlyForAChangedLayout) {
-  const uint32_t folder = catalogs_.folder(0, "Photos");
-  const uint32_t cat = catalogs_.scan("Holiday", folder, {{"a/beach.txt", "sand"}, {"b/sea.txt", "water"}});
+  uint32_t folder = 0;
+  const uint32_t cat = holidayWithPanes(&folder, "a/beach.txt", "b/sea.txt");
   ASSERT_NE(cat, 0u);
-  mainPanes();
   const uint32_t list = pane(paneItemList).viewId;
   const std::string store = pf::settingsStorePath(), key = "SOFTWARE\\QOR\\Orvisto";
   ASSERT_EQ(optSave(), stOk);
@@ -513,10 +520,9 @@ TEST_F(Panes, ChangesOfContentsWriteTheSettingsOnlyForAChangedLayout) {
 // when the last of them shows something else, so the memory quota does not
 // unload a catalog that a list still shows.
 TEST_F(Panes, ACatalogStaysMarkedShownWhileAnyListShowsIt) {
-  const uint32_t folder = catalogs_.folder(0, "Photos");
-  const uint32_t cat = catalogs_.scan("Holiday", folder, {{"beach.txt", "sand"}, {"sub/sea.txt", "water"}});
+  uint32_t folder = 0;
+  const uint32_t cat = holidayWithPanes(&folder, "beach.txt", "sub/sea.txt");
   ASSERT_NE(cat, 0u);
-  mainPanes();
   // A second list window showing contents as the item list does.
   tlvRecord creator{};
   creator.parentWindow = host_;
@@ -557,10 +563,9 @@ TEST_F(Panes, ACatalogStaysMarkedShownWhileAnyListShowsIt) {
 // The views' operations by view kind: a list's id, view mode and look, a
 // tree's look, selecting a token in a pane's view and emptying it.
 TEST_F(Panes, TheViewOperationsActOnTheViewOfEachKind) {
-  const uint32_t folder = catalogs_.folder(0, "Photos");
-  const uint32_t cat = catalogs_.scan("Holiday", folder, {{"beach.txt", "sand"}, {"sub/sea.txt", "water"}});
+  uint32_t folder = 0;
+  const uint32_t cat = holidayWithPanes(&folder, "beach.txt", "sub/sea.txt");
   ASSERT_NE(cat, 0u);
-  mainPanes();
   const uint32_t list = pane(paneItemList).viewId, tree = pane(paneCatalogTree).viewId;
   EXPECT_EQ(wmListIdOf(list), int64_t(list));
   EXPECT_EQ(wmListIdOf(tree), -1);
