@@ -502,14 +502,12 @@ TEST_F(Panes, ChangesOfContentsWriteTheSettingsOnlyForAChangedLayout) {
   ASSERT_EQ(pf::settingsDelete(store, key, "prfMainWndLeftBarPos"), pf::storeStatus::ok);
   for (int i = 0; i < 10; ++i) ASSERT_EQ(show(i % 2 ? a : b), stOk);
   EXPECT_FALSE(written());
-  // The user widens a column: the next change stores the layout and writes once.
-  tlvRecordOf(list)->window->details()->header()->resizeSection(0, 321);
+  // The user switches the view mode: the next change stores the layout and writes once.
+  const uint32_t mode = tlvRecordOf(list)->viewMode == 4 ? 2 : 4;
+  tlvSetViewMode(list, mode);
   ASSERT_EQ(show(b), stOk);
   EXPECT_TRUE(written());
-  DA saved{};
-  optGetList(&saved, prfLvColsCat);
-  EXPECT_EQ(static_cast<const columnEntry*>(memAtDA(&saved, 0))->width, 321);
-  memFreeDA(&saved);
+  EXPECT_EQ(optGetInt(prfMainListViewStyle), mode);
   ASSERT_EQ(pf::settingsDelete(store, key, "prfMainWndLeftBarPos"), pf::storeStatus::ok);
   ASSERT_EQ(show(a), stOk);
   EXPECT_FALSE(written()) << "the stored layout is the list's again";
