@@ -15,6 +15,7 @@
 #include "views/panes/windowPanes.h"
 #include "views/window/windowLayout.h"
 #include "views/window/windowManager.h"
+#include "views/window/wmHistory.h"
 
 namespace {
 
@@ -99,6 +100,8 @@ bool amWindowPreset(uint32_t command) {
   if (p->ownWindows) {
     wmShowPane(paneFind, true, true);
     wmMovePane(paneFind, slotOwnWindow, false);
+    // The centre shows again what it showed before the find took it.
+    wmHistoryShow();
   } else {
     wmMovePane(paneFind, kDefaultSlot, true);
   }
