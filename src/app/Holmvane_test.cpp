@@ -121,6 +121,7 @@
 #include "views/panes/windowPanes.h"
 #include "views/window/windowManager.h"
 
+#include "inspector/window/ispStaticText.h"
 #include "shell_test.h"
 
 namespace {
@@ -544,7 +545,8 @@ TEST_F(shell, TheLibraryAndTheInspectorShowSizesAndPathsOfTheCorpus) {
   ASSERT_TRUE(testui::pumpUntil([] { return isp().shown.kind == tokenKindItem; }, 3000));
   testui::pumpUntil([] { return false; }, 300);
   QStringList texts;
-  for (QLabel* l : inspector->content()->findChildren<QLabel*>()) texts << l->text();
+  // A long path is elided on screen: the label's whole text.
+  for (ispStaticText* l : inspector->content()->findChildren<ispStaticText*>()) texts << l->fullText();
   for (QTextEdit* e : inspector->content()->findChildren<QTextEdit*>()) texts << e->toPlainText();
   EXPECT_TRUE(texts.contains(QString::fromStdString(corpus))) << texts.join(" | ").toStdString();
   testui::saveScreenshot(w.get(), "inspectorCameraJpeg");

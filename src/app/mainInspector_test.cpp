@@ -331,4 +331,80 @@ TEST_F(inspectorShell, AKeptPartialCatalogIsMarkedUntilUpdateCatalogFinishesIt) 
   EXPECT_TRUE(until([&] { return tree->model()->rowCount(updated) == 1; })) << "the folder the walk never reached";
 }
 
+// A folder of a camera JPEG and a tagged FLAC of the corpus and an ffmpeg MP4.
+std::string mediaFiles() {
+  const std::string corpus = testenv::corpusDir();
+  if (corpus.empty() || !std::filesystem::is_directory(corpus + "/exif-samples/jpg") || !testenv::haveTool("ffmpeg"))
+    return {};
+  const std::string to = testenv::freshDir("media");
+  for (const char* f : {"exif-samples/jpg/Canon_40D.jpg", "mutagen-audio/variable-block.flac"})
+    std::filesystem::copy_file(corpus + "/" + f, to + "/" + std::filesystem::path(f).filename().string());
+  if (testenv::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=3",
+                    "-f", "lavfi", "-i", "sine=frequency=330:duration=3", "-shortest", "-c:v", "mpeg4", "-c:a", "aac",
+                    to + "/clip.mp4"}) != 0)
+    return {};
+  return to;
+}
+
+// The section headers the inspector shows, by their object names.
+QStringList headersOf(ispWindow* inspector) {
+  QStringList out;
+  for (QWidget* w : inspector->content()->findChildren<QWidget*>()) {
+    bool number = false;
+    const uint32_t id = w->objectName().toUInt(&number);
+    if (number && id >= ispSecFirst && id <= ispSecLast && w->isVisible()) out << w->objectName();
+  }
+  out.sort();
+  return out;
+}
+
+// A photo, a video and an audio file chosen in the list show their media
+// sections (the camera JPEG its EXIF, which it once did not), and a catalog
+// chosen in the list, with the debug menu on, its Information and
+// Statistics.
+TEST_F(inspectorShell, TheInspectorShowsTheMediaSectionsOfWhatTheListShows) {
+  const std::string folder = mediaFiles();
+  if (folder.empty()) GTEST_SKIP() << "no corpus or no ffmpeg";
+  optSetBool(prfScnImgPreviews, 1);
+  auto w = started();
+  w->resize(1200, 900);
+  auto* list = folderShown(w.get(), folder, 3);
+  ASSERT_NE(list, nullptr);
+  QAbstractItemModel* rows = list->details()->model();
+  ispWindow* inspector = shownInspector();
+  ASSERT_NE(inspector, nullptr);
+  list->details()->setFocus();
+  struct mediaCase {
+    const char* file;
+    uint32_t section;
+    const char* screenshot;
+  };
+  for (const mediaCase& c : {mediaCase{"Canon_40D.jpg", ispSecExif, "inspectorPhoto"},
+                             mediaCase{"clip.mp4", ispSecVideo, "inspectorVideo"},
+                             mediaCase{"variable-block.flac", ispSecId3, "inspectorAudio"}}) {
+    SCOPED_TRACE(c.file);
+    list->details()->setCurrentIndex(rowNamed(rows, c.file));
+    const QString header = QString::number(c.section);
+    ASSERT_TRUE(until([&] { return headersOf(inspector).contains(header); })) << headersOf(inspector).join(", ").toStdString();
+    testui::pumpUntil([] { return false; }, 300);
+    testui::saveScreenshot(w.get(), c.screenshot);
+  }
+  EXPECT_TRUE(headersOf(inspector).contains(QString::number(ispSecInformation)));
+  EXPECT_FALSE(headersOf(inspector).contains(QString::number(ispSecExif)));
+
+  // The catalog folder in the tree: its catalog in the list.
+  optSetBool(prfShowDebugMenu, 1);
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(tree->model()->index(0, 0));
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 1; }));
+  list->details()->setFocus();
+  list->details()->setCurrentIndex(rows->index(0, 0));
+  ASSERT_TRUE(until([&] { return isp().shown.kind == tokenKindCatalog; }));
+  ASSERT_TRUE(until([&] { return headersOf(inspector).contains(QString::number(ispSecStatistics)); }))
+      << headersOf(inspector).join(", ").toStdString();
+  EXPECT_EQ(headersOf(inspector), (QStringList{QString::number(ispSecInformation), QString::number(ispSecStatistics)}));
+  testui::pumpUntil([] { return false; }, 300);
+  testui::saveScreenshot(w.get(), "inspectorCatalogWithStatistics");
+}
+
 }  // namespace

@@ -246,8 +246,10 @@ bool duration(const itemReq& r, strBlock* out) {
     } else {
       v = static_cast<uint32_t>(mi.miVideoValue(d, n, 320));
     }
+    // The tagged duration stands in for a record without seconds (Ogg and
+    // WMA keep none) and for one that holds only their upper bound.
     uint32_t seconds = 0;
-    if (v == 0xFFFF && r.u32Value(tvDuration, &seconds)) {
+    if ((v == 0xFFFF || v == 0) && r.u32Value(tvDuration, &seconds)) {
       *out = strFromDuration(seconds, false, false, false, false);
       return true;
     }

@@ -428,9 +428,10 @@ struct dbTextTarget;
 statusCode tokenSetWindowText(const Token& t, uint32_t fieldId, dbTextTarget& target);
 // The file type code of the token's name: field 101 with storedName, else 5.
 uint32_t tokenFileType(const Token& t, bool storedName);
-// The text every token of the list shares for the field, and in *result 0
-// (common), 254 (the texts differ) or for the numeric fields (11, 14, 103,
-// 2127) the common value of tokenListCommonInt.
+// The text every token of the list shares for the field (texts compared
+// exactly, unit by unit), and in *result 0 (common), 254 (the texts differ)
+// or for the numeric fields (11, 14, 103, 2127) the common value of
+// tokenListCommonInt.
 strBlock tokenListCommonText(const DA* list, uint32_t fieldId, uint32_t* result);
 
 // ---- editing, deleting, dropping --------------------------------------------------------

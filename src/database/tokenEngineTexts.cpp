@@ -471,12 +471,19 @@ bool isCommonTextField(uint32_t f) {
 strBlock tokenListCommonText(const DA* list, uint32_t fieldId, uint32_t* result) {
   if (result) *result = 0;
   const uint64_t n = list && memDAHasElements(list) && list->elementSize == sizeof(Token) ? list->count : 0;
-  if (n == 0) return empty();
+  const bool numeric = fieldId == 11 || fieldId == 14 || fieldId == 103 || fieldId == 2127;
+  if (n == 0) {
+    // No value at all, as tokenListCommonInt answers an empty list.
+    if (result && numeric) *result = static_cast<uint32_t>(-1);
+    return empty();
+  }
   if (isCommonTextField(fieldId)) {
     const u16 first = field(tokenListAt(list, 0), fieldId);
     for (uint64_t i = 1; i < n; ++i) {
       const u16 next = field(tokenListAt(list, i), fieldId);
-      if (next == first || strCompare(strFromView(next, true), strFromView(first, true), 1) == 0) continue;
+      // Code units, exactly: the locale's comparison takes "Track 02" and
+      // "Track 2" as one, and an edit would then seem to hold for both.
+      if (next == first) continue;
       if (result) *result = 254;
       return out(u"<" + res(sVarious) + u">");
     }

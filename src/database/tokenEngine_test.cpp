@@ -1388,7 +1388,8 @@ TEST_F(TokenDispatch, ListTexts) {
   dbFindHooks f{};
   f.columnValue = [](const Token* t, uint16_t field, uint32_t, int32_t) -> strBlock {
     if (field != 2000) return strBlock{};
-    return strFromView(t->id3 == 1 ? u"Sea" : t->id3 == 2 ? u"sea" : u"Sea");
+    const char16_t* texts[] = {u"Sea", u"Sea", u"sea", u"Sea", u"Sea", u"Track 02", u"Track 2"};
+    return strFromView(t->id3 < 7 ? texts[t->id3] : u"Sea");
   };
   dbSetFindHooks(&f);
   uint32_t result = 0;
@@ -1400,6 +1401,11 @@ TEST_F(TokenDispatch, ListTexts) {
   EXPECT_EQ(text(tokenListCommonText(&l, 2000, &result)), u"<various>");
   EXPECT_EQ(result, 254u);
   EXPECT_EQ(text(tokenListCommonText(&l, 4711, &result)), u"");
+  memFreeDA(&l);
+  // Nor texts that the locale's comparison reads as one number.
+  l = listOf({Token{5, M1, 4, 5, 0}, Token{5, M1, 4, 6, 0}});
+  EXPECT_EQ(text(tokenListCommonText(&l, 2000, &result)), u"<various>");
+  EXPECT_EQ(result, 254u);
   memFreeDA(&l);
   dbSetFindHooks(nullptr);
   // The buffer and the text target.

@@ -213,10 +213,7 @@ void readOnlyRows(std::vector<ispRow>& r, const source& s) {
 }
 
 ispSection newSection(uint32_t id, uint32_t rowsExpected) {
-  ispSection s;
-  s.id = id;
-  s.titleId = ispSectionTitleId(id);
-  s.expanded = isp().sectionExpanded(id) ? 1 : 0;
+  ispSection s = ispNewSection(id);
   s.rows.reserve(rowsExpected);
   return s;
 }
@@ -285,16 +282,9 @@ void ispBuildIptcSection(const Token& shown, const uint8_t* record, uint32_t len
   ispBuildAnnotationsSection(shown, record, length, writable);
 }
 
-void ispBuildAnnotationsSection(const Token&, const uint8_t* record, uint32_t length, bool writable) {
-  if (!record || !ispElementVisible(ispSecAnnotations)) return;
-  ispInspector& st = isp();
-  ispSection sec = newSection(ispSecAnnotations, 15);
-  sec.editingOnly = annotationsLength(record, length) == 0 ? 1 : 0;
-  strBlock text{};
-  iptcGetField(record, length, iptcFieldCustomFields, &text, 0, -1);
-  if (strLength(text) > 0) st.hasAnnotations = true;
-  strList lines = strSplitLines(text, false);
-  memFreeDA(&text);
+void ispAppendAnnotationRows(std::vector<ispRow>* rowsOut, strList* linesIn, bool writable) {
+  strList& lines = *linesIn;
+  auto& out = *rowsOut;
   if (writable) ansMatchList(&lines);
   const uint64_t total = lines.count;  // a copy: the list's fields are packed
   const uint64_t rows = std::min<uint64_t>(total, ispAnnotationRowsMax);
@@ -302,7 +292,7 @@ void ispBuildAnnotationsSection(const Token&, const uint8_t* record, uint32_t le
     strBlock l = strListGet(lines, i);
     const uint16_t id = uint16_t(ispLabelAnnotationFirst + i);
     if (!writable) {
-      ispAddTextRow(&sec.rows, id, l, true, 0, false, 0, 0);
+      ispAddTextRow(&out, id, l, true, 0, false, 0, 0);
       continue;
     }
     const std::u16string_view line = strView(l);
@@ -314,11 +304,24 @@ void ispBuildAnnotationsSection(const Token&, const uint8_t* record, uint32_t le
     const uint16_t kind = trimmed.size() <= 40 ? ispKindMultiEdit : ispKindTallEdit;
     strBlock value = strFromView(trimmed);
     memFreeDA(&l);
-    ispAddEditRow(&sec.rows, kind, id, value, id, 0, false, 0, false);
+    ispAddEditRow(&out, kind, id, value, id, 0, false, 0, false);
   }
   if (total > rows)
     logMsg(logNormal, "isp annotations: lines left out of the section: ", int64_t(total - rows), 0, LOGSRC,
            __LINE__);
+}
+
+void ispBuildAnnotationsSection(const Token&, const uint8_t* record, uint32_t length, bool writable) {
+  if (!record || !ispElementVisible(ispSecAnnotations)) return;
+  ispInspector& st = isp();
+  ispSection sec = newSection(ispSecAnnotations, 15);
+  sec.editingOnly = annotationsLength(record, length) == 0 ? 1 : 0;
+  strBlock text{};
+  iptcGetField(record, length, iptcFieldCustomFields, &text, 0, -1);
+  if (strLength(text) > 0) st.hasAnnotations = true;
+  strList lines = strSplitLines(text, false);
+  memFreeDA(&text);
+  ispAppendAnnotationRows(&sec.rows, &lines, writable);
   strListFree(&lines);
   st.sections.push_back(std::move(sec));
 }

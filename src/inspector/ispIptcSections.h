@@ -16,9 +16,11 @@
 #pragma once
 #include <cstdint>
 #include <tuple>
+#include <vector>
 
 #include "core/stringList.h"
 #include "core/token.h"
+#include "inspector/ispRecords.h"
 
 // What the builders take from the token layer and the vocabularies.
 struct ispIptcHooks {
@@ -49,6 +51,13 @@ void ispBuildIptcSection(const Token& shown, const uint8_t* record, uint32_t len
 // is not visible. Sets the inspector's has-annotations flag when the record
 // holds annotation lines.
 void ispBuildAnnotationsSection(const Token& shown, const uint8_t* record, uint32_t length, bool writable);
+
+// The rows of annotation lines ("name=value"), ids 63000 + place: writable,
+// the lines matched against the global field list (ansMatchList), lines
+// without "=" dropped, blanks trimmed, an edit of 1493 up to 40 characters
+// else 1494; read-only, every line as it is. At most ispAnnotationRowsMax
+// rows (the rest logged). The lines are left for the caller to free.
+void ispAppendAnnotationRows(std::vector<ispRow>* rows, strList* lines, bool writable);
 
 // Matches an item's annotation lines against the global field list: one
 // line "name=" per listed field in the list's order, each replaced by the

@@ -52,14 +52,6 @@ void text(std::vector<ispRow>& rows, uint16_t label, strBlock value, uint16_t sp
   ispAddTextRow(&rows, label, value, true, spacing, false, field, 0);
 }
 
-ispSection newSection(uint32_t id) {
-  ispSection s;
-  s.id = id;
-  s.titleId = ispSectionTitleId(id);
-  s.expanded = isp().sectionExpanded(id) ? 1 : 0;
-  return s;
-}
-
 uint32_t itemFlagsOf(const Token& t) {
   if (t.kind == tokenKindFoundItem) return tokenItemFlags(&t);
   return dbItemFlags(t.id2, t.id3);
@@ -72,7 +64,7 @@ void ispSetFindHooks(const ispFindHooks* t) { g_find.set(t); }
 
 void ispAddFileSection(const Token& t) {
   if (!ispElementVisible(ispSecInformation)) return;
-  ispSection s = newSection(ispSecInformation);
+  ispSection s = ispNewSection(ispSecInformation);
   auto& r = s.rows;
   const uint32_t flags = itemFlagsOf(t);
   if (tokenTestFlag(t, attrImageSequence)) {
@@ -137,7 +129,7 @@ void ispAddItemCatalogSection(const Token& shown) {
   dbCatParentFolder(n.id2, &folder);
   const Token cat{tokenKindCatalog, folder, n.id2, tokenNoId, 0};
   const Token catFolder = tokenCatFolder(folder);
-  ispSection s = newSection(ispSecCatalog);
+  ispSection s = ispNewSection(ispSecCatalog);
   auto& r = s.rows;
   text(r, 8193, dbText(cat, 1));
   text(r, 8496, dbText(cat, 25));
@@ -170,7 +162,7 @@ void ispAddItemCatalogSection(const Token& shown) {
 }
 
 void ispAddAlbumSection(const Token& t) {
-  ispSection s = newSection(ispSecInformation);
+  ispSection s = ispNewSection(ispSecInformation);
   auto& r = s.rows;
   ispAddEditRow(&r, ispKindEdit, 8193, normalized(tkText(t, 101)), ispFieldName, 0, true, 0, false);
   text(r, 8207, tkText(t, 109), 1);
@@ -184,7 +176,7 @@ void ispAddAlbumSection(const Token& t) {
 }
 
 void ispAddSmartFolderSection(const Token& t) {
-  ispSection s = newSection(ispSecInformation);
+  ispSection s = ispNewSection(ispSecInformation);
   auto& r = s.rows;
   text(r, 8193, tkText(t, 101));
   text(r, 8460, tkText(t, 116), 1);
@@ -206,14 +198,14 @@ void ispAddSmartFolderSection(const Token& t) {
 }
 
 void ispAddGroupSection(const Token& t) {
-  ispSection s = newSection(ispSecInformation);
+  ispSection s = ispNewSection(ispSecInformation);
   text(s.rows, 8193, tkText(t, 101));
   text(s.rows, 8207, tkText(t, 109), 1);
   isp().sections.push_back(std::move(s));
 }
 
 void ispAddDuplicatesSection(const Token&) {
-  ispSection s = newSection(ispSecInformation);
+  ispSection s = ispNewSection(ispSecInformation);
   ispDuplicatesSummary sum;
   const bool withReport = debug() || optGetBool(prfScnShowPerformanceStats);
   ispFindUp().duplicatesSummary(&sum, withReport);

@@ -46,7 +46,7 @@ class MediaItems : public ::testing::Test {
     b.document = [](const Token&, const uint8_t*, uint32_t) { probe::ran.push_back("document"); };
     b.video = [](const Token&, const uint8_t*, uint32_t) { probe::ran.push_back("video"); };
     b.audio = [](const Token&, const uint8_t*, uint32_t) { probe::ran.push_back("audio"); };
-    b.tags = [](const Token&, const uint8_t*, uint32_t) { probe::ran.push_back("tags"); };
+    b.tags = [](const Token&, const uint8_t*, uint32_t, const uint8_t*, uint32_t) { probe::ran.push_back("tags"); };
     b.exif = [](const Token&, const uint8_t*, uint32_t) { probe::ran.push_back("exif"); };
     b.iptc = [](const Token&, const uint8_t* record, uint32_t, bool writable) {
       probe::ran.push_back(std::string(record ? "iptc" : "iptc-empty") + (writable ? " writable" : ""));

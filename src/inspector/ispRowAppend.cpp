@@ -32,6 +32,14 @@ bool ispElementVisible(uint32_t elementId) {
   return std::find(list.begin(), list.end(), elementId) != list.end();
 }
 
+ispSection ispNewSection(uint32_t sectionId) {
+  ispSection s;
+  s.id = sectionId;
+  s.titleId = ispSectionTitleId(sectionId);
+  s.expanded = isp().sectionExpanded(sectionId) ? 1 : 0;
+  return s;
+}
+
 statusCode ispAddTextRow(std::vector<ispRow>* rows, uint16_t labelId, strBlock text, bool kindFlag, uint16_t spacing,
                          bool skipIfEmpty, uint32_t fieldId, int32_t number) {
   std::u16string value = take(&text);

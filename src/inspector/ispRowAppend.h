@@ -17,6 +17,10 @@
 // True when the element id is in the visible-elements list.
 bool ispElementVisible(uint32_t elementId);
 
+// A new section of the id with its title and the expanded flag the
+// inspector keeps for it; no rows.
+ispSection ispNewSection(uint32_t sectionId);
+
 // A display row: view kind 1487 with the kind flag, else 1486; not editable.
 // With skipIfEmpty an empty text appends nothing. In a multi-item selection
 // number 0 becomes -2 when the text is the various mark.

@@ -23,13 +23,14 @@ namespace {
 
 void noBuild(const Token&) {}
 void noRecord(const Token&, const uint8_t*, uint32_t) {}
+void noTags(const Token&, const uint8_t*, uint32_t, const uint8_t*, uint32_t) {}
 void noIptc(const Token&, const uint8_t*, uint32_t, bool) {}
 void noSelection(const tlvSelection&) {}
 void noLayout(const ispLayoutResult&) {}
 
 constinit serviceTable<ispBuilderHooks> g_builders{
     {noBuild, noBuild, noBuild, noBuild, noBuild, noBuild, noBuild, noBuild, noBuild, noBuild, noRecord,
-     noRecord, noRecord, noRecord, noRecord, noRecord, noIptc, noBuild, noBuild, noBuild, noSelection}};
+     noRecord, noRecord, noRecord, noTags, noRecord, noIptc, noBuild, noBuild, noBuild, noSelection}};
 constinit serviceTable<ispViewHooks> g_view{{noLayout}};
 uint64_t g_builds = 0;
 
@@ -95,11 +96,11 @@ void buildItem(const Token& shown, const Token& item) {
       } else if (type >= 2001 && type <= 3000) {
         b.video(shown, info.data, info.length);
         const record tags(item, ieAudioTags);
-        if (tags) b.tags(shown, tags.data, tags.length);
+        if (tags) b.tags(shown, tags.data, tags.length, info.data, info.length);
       } else if (type >= 1 && type <= 1000) {
         const record tags(item, ieAudioTags);
         if (tags)
-          b.tags(shown, tags.data, tags.length);
+          b.tags(shown, tags.data, tags.length, info.data, info.length);
         else
           b.audio(shown, info.data, info.length);
       }

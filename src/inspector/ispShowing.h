@@ -37,7 +37,9 @@ struct ispBuilderHooks {
   void (*document)(const Token& shown, const uint8_t* mediaInfo, uint32_t length);
   void (*video)(const Token& shown, const uint8_t* mediaInfo, uint32_t length);
   void (*audio)(const Token& shown, const uint8_t* mediaInfo, uint32_t length);
-  void (*tags)(const Token& shown, const uint8_t* audioTags, uint32_t length);
+  // The tag record with the item's media-info record.
+  void (*tags)(const Token& shown, const uint8_t* audioTags, uint32_t length, const uint8_t* mediaInfo,
+               uint32_t mediaInfoLength);
   void (*exif)(const Token& shown, const uint8_t* exif, uint32_t length);
   // The IPTC/XMP and Annotations sections: the stored record (or none) and
   // whether the metadata can be written.

@@ -17,6 +17,7 @@
 #include "inspector/ispHooks.h"
 #include "inspector/ispInspector.h"
 #include "inspector/ispLookups.h"
+#include "inspector/ispMediaSections.h"
 #include "inspector/ispSave.h"
 #include "inspector/ispShowing.h"
 #include "inspector/window/ispTextEdit.h"
@@ -324,6 +325,8 @@ void ispRegisterPane() {
   ispSetViewHooks(&view);
   static const ispShowHooks show{refresh};
   ispSetShowHooks(&show);
+  static const ispPreviewHooks preview{ispWindowPreview};
+  ispSetPreviewHooks(&preview);
   ispRegisterWriteBackHooks();
 }
 

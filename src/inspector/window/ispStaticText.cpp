@@ -15,13 +15,23 @@ ispStaticText::ispStaticText(QWidget* parent, bool bold) : QLabel(parent) {
 
 void ispStaticText::setFullText(const QString& text, elide mode, Qt::Alignment align) {
   full_ = text;
+  picture_ = QPixmap();
   mode_ = mode;
   setAlignment(align | Qt::AlignTop);
   setWordWrap(mode == elide::none);
   refit();
 }
 
+void ispStaticText::setPicture(const QPixmap& picture) {
+  picture_ = picture;
+  refit();
+}
+
 void ispStaticText::refit() {
+  if (!picture_.isNull()) {
+    setPixmap(picture_);
+    return;
+  }
   if (mode_ == elide::none) {
     setText(full_);
     return;

@@ -4,13 +4,17 @@
 // and right presses, double clicks.
 #pragma once
 #include <QLabel>
+#include <QPixmap>
 #include <functional>
 
 class ispStaticText final : public QLabel {
  public:
   enum class elide { none, middle, right };
   ispStaticText(QWidget* parent, bool bold);
+  // The text (a picture given before is dropped).
   void setFullText(const QString& text, elide mode, Qt::Alignment align);
+  // A picture in place of the text, kept over resizes.
+  void setPicture(const QPixmap& picture);
   const QString& fullText() const { return full_; }
 
  public:
@@ -26,5 +30,6 @@ class ispStaticText final : public QLabel {
  private:
   void refit();
   QString full_;
+  QPixmap picture_;
   elide mode_ = elide::none;
 };

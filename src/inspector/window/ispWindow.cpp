@@ -10,16 +10,20 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <QPixmap>
 #include <algorithm>
+#include <map>
 
 #include "core/appEvents.h"
 #include "core/upcalls.h"
+#include "database/dbTokenValues.h"
 #include "frame/iconPictures.h"
 #include "frame/tokenPreview.h"
 #include "inspector/ispEntry.h"
 #include "inspector/ispFolding.h"
 #include "inspector/ispInspector.h"
 #include "inspector/ispLookups.h"
+#include "inspector/ispMediaSections.h"
 #include "inspector/ispRowServices.h"
 #include "inspector/ispSave.h"
 #include "inspector/ispShowing.h"
@@ -34,6 +38,14 @@
 #include "views/window/windowManager.h"
 
 namespace {
+
+// The pictures of the last previews by their handles: the rows of the
+// shown content and of the one before it may still name theirs.
+std::map<uint64_t, QPixmap>& previews() {
+  static std::map<uint64_t, QPixmap> m;
+  return m;
+}
+uint64_t g_lastPreview = 0;
 
 constexpr int kScrollBarWidth = 17;
 constexpr int kWheelStep = 20;
@@ -320,9 +332,13 @@ void ispWindow::fill(QWidget* w, const ispControl& c) {
       t->setFullText(qs(c.text), mode, (c.styles & ispStyleRight) ? Qt::AlignRight : Qt::AlignLeft);
       break;
     }
-    case ispCtlPicture:
-      static_cast<ispStaticText*>(w)->setFullText(QString(), ispStaticText::elide::none, Qt::AlignHCenter);
+    case ispCtlPicture: {
+      auto* t = static_cast<ispStaticText*>(w);
+      t->setFullText(QString(), ispStaticText::elide::none, Qt::AlignHCenter);
+      const auto it = previews().find(c.picture);
+      if (it != previews().end()) t->setPicture(it->second);
       break;
+    }
     case ispCtlEdit:
     case ispCtlLabelEdit:
     case ispCtlMultiEdit: {
@@ -713,4 +729,23 @@ bool ispWindow::eventFilter(QObject* o, QEvent* e) {
       break;
   }
   return QWidget::eventFilter(o, e);
+}
+
+bool ispWindowPreview(const Token& t, int32_t maxWidth, ispPreview* out) {
+  if (maxWidth < 16) return false;
+  dspPreviewGeometry g{};
+  QImage image = dspTokenPreview(t, maxWidth, &g);
+  if (image.isNull()) return false;
+  if (image.width() > maxWidth) image = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
+  auto& kept = previews();
+  while (kept.size() > 1) kept.erase(kept.begin());
+  kept[++g_lastPreview] = QPixmap::fromImage(image);
+  out->picture = g_lastPreview;
+  out->width = image.width();
+  out->height = image.height();
+  out->sourceWidth = g.sourceWidth;
+  out->sourceHeight = g.sourceHeight;
+  const uint64_t bytes = dbTokenValue(t, 105);
+  out->dataSize = bytes == dbNoValue64 ? 0 : uint32_t(std::min<uint64_t>(bytes, UINT32_MAX - 1));
+  return true;
 }

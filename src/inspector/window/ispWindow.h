@@ -15,6 +15,7 @@
 
 #include "inspector/ispControlObserver.h"
 #include "inspector/ispControlPort.h"
+#include "core/token.h"
 #include "inspector/ispLayout.h"
 
 class QScrollBar;
@@ -93,3 +94,9 @@ class ispWindow final : public QWidget, public ispControlObserver, public ispCon
 
 // The inspector's window while one exists.
 ispWindow* ispWindowObject();
+
+// The preview of a token for the Preview section, at most maxWidth pixels
+// wide: its picture is kept for the picture row until the next preview
+// (false: none).
+struct ispPreview;
+bool ispWindowPreview(const Token& t, int32_t maxWidth, ispPreview* out);

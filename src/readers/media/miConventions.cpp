@@ -106,6 +106,15 @@ statusCode miStoreLongDuration(uint32_t seconds, FDA* itemData, miReadOptions* r
   return st;
 }
 
+statusCode miStoreDuration(const mediaInfoRecord& r, uint32_t seconds, FDA* itemData, miReadOptions* request) {
+  uint32_t kept = 0;
+  if (seconds == 0 || seconds > miRecordMaxSeconds || miAudioValue(miEntry(r), maSeconds, &kept) == stOk)
+    return miStoreLongDuration(seconds, itemData, request);
+  statusCode st = memSetFDATLV(itemData, 0, fdaTaggedValues, tvDuration, sizeof seconds, &seconds);
+  if (st == stOk) request->gotTaggedValues = 1;
+  return st;
+}
+
 uint8_t miCoverRule(uint32_t edge) { return edge <= miCoverDefaultEdge ? scaleAlways : scaleIfLarger; }
 
 void miCoverPreview(const void* bytes, uint64_t length, DA* preview, miReadOptions* request) {
@@ -143,12 +152,12 @@ uint8_t miReadAudioFile(const strBlock& path, FDA* itemData, DA* preview, miRead
     return 0;
   }
   miRecordSeconds(&record, holder.duration);
-  if (!format.durationAfterRecord) miStoreLongDuration(holder.duration, itemData, request);
+  if (!format.durationAfterRecord) miStoreDuration(record, holder.duration, itemData, request);
   const bool stored = memAFDae(itemData, 0, fdaMediaInfo, miRecordSize, record.bytes) == stOk;
   // Only a record that is in the store is reported (a failed append used to
   // count as one).
   if (stored) request->gotMediaInfo = 1;
-  if (format.durationAfterRecord) miStoreLongDuration(holder.duration, itemData, request);
+  if (format.durationAfterRecord) miStoreDuration(record, holder.duration, itemData, request);
 
   if (stored || !format.previewNeedsRecord) {
     if (format.complete) format.complete(&holder, record, context);

@@ -62,6 +62,10 @@ void miRecordSeconds(mediaInfoRecord* r, uint32_t seconds);
 // item 0's entry 0x10008 and gotTaggedValues. The store's status (0 when no
 // tagged value was due).
 statusCode miStoreLongDuration(uint32_t seconds, FDA* itemData, miReadOptions* request);
+// The same for the record's media type: a type whose record keeps no
+// seconds for its readers (Ogg, WMA) gets tagged value 3 for any running
+// time but 0, so that its duration can be shown.
+statusCode miStoreDuration(const mediaInfoRecord& r, uint32_t seconds, FDA* itemData, miReadOptions* request);
 
 // ---- previews of picture files -------------------------------------------------------
 

@@ -249,7 +249,7 @@ uint8_t miGetOGGInfo(const strBlock& path, FDA* itemData, DA* preview, miReadOpt
     return 0;
   }
   miRecordSeconds(&record, holder.duration);
-  miStoreLongDuration(holder.duration, itemData, request);
+  miStoreDuration(record, holder.duration, itemData, request);
   // Only a record that is in the store is reported.
   const bool stored = memAFDae(itemData, 0, fdaMediaInfo, miRecordSize, record.bytes) == stOk;
   request->gotMediaInfo = stored;

@@ -360,12 +360,14 @@ TEST_F(oggReader, ExiftoolTranscripts) {
     memFreeDA(&d);
   }
   {
-    // 65,535 s: in the record, no tagged value; 70,000 s: 0xFFFF and key 3.
+    // 65,535 s: in the record and, since an Ogg record's seconds are not
+    // read back, as key 3 too; 70,000 s: 0xFFFF and key 3.
     tools::transcript = doc(" <Composite:Duration>18:12:15</Composite:Duration>\n");
     oggRead r(noPages);
     EXPECT_EQ(r.record().word2(), 65535);
     uint32_t v = 0;
-    EXPECT_FALSE(r.tagged(tvDuration, &v));
+    ASSERT_TRUE(r.tagged(tvDuration, &v));
+    EXPECT_EQ(v, 65535u);
     tools::transcript = doc(" <Composite:Duration>19:26:40</Composite:Duration>\n");
     oggRead l(noPages);
     EXPECT_EQ(l.record().word2(), 0xFFFF);

@@ -109,12 +109,15 @@ TEST_F(wmaReader, Transcripts) {
     EXPECT_EQ(m.word2(), r.seconds);
     EXPECT_EQ(m.word4(), r.kbps);
     EXPECT_EQ(m.word12(), r.channels);
+    // The record's seconds of a WMA are not read back: any running time but
+    // 0 is key 3 as well, the true one above 65,535 s.
+    const uint32_t key3 = r.key3 ? r.key3 : r.seconds;
     uint32_t v = 0;
-    EXPECT_EQ(a.tagged(3, &v), r.key3 != 0);
-    if (r.key3) {
-      EXPECT_EQ(v, r.key3);
+    EXPECT_EQ(a.tagged(3, &v), key3 != 0);
+    if (key3) {
+      EXPECT_EQ(v, key3);
     }
-    EXPECT_EQ(a.o.gotTaggedValues, r.key3 != 0);
+    EXPECT_EQ(a.o.gotTaggedValues, key3 != 0);
     EXPECT_EQ(a.o.gotMediaInfo, 1);
     EXPECT_EQ(a.o.gotTags, 1);
     EXPECT_EQ(a.o.mediaType, 15);
