@@ -28,6 +28,7 @@
 #include "app/mainToolbar.h"
 #include "app/mainWriteBack.h"
 #include "app/mainHooks.h"
+#include "app/mainInspector.h"
 #include "generatorlink/writeback/writeBack.h"
 #include "app/mainWindow.h"
 #include "app/singleInstance.h"
@@ -275,6 +276,7 @@ int holmvaneMain(int argc, char** argv) {
   mainRegisterAutoUpdate();
   ispInstall();
   ispRegisterPane();
+  mainRegisterInspector();
   mainRegisterWriteBack();
   mainRegisterToolbar();
   mainRegisterInfoBar();

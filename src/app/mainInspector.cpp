@@ -1,7 +1,9 @@
 #include "app/mainInspector.h"
 
+#include "app/mainHooks.h"
 #include "inspector/ispEntry.h"
 #include "inspector/ispInspector.h"
+#include "inspector/ispShowing.h"
 #include "prefs/options.h"
 #include "uiservices/menus.h"
 #include "views/panes/windowPanes.h"
@@ -21,14 +23,21 @@ uint8_t mainToggleInspector(bool shift) {
     wmShowPane(paneInspector, true, true);
     ispShowCurrent();
   } else {
+    // Closed, it stays open when its edits could not be saved.
+    if (shift && wmCloseWindow(0, paneInspector) != stOk) return 1;
     wmShowPane(paneInspector, false, false);
-    if (shift) wmCloseWindow(0, paneInspector);
   }
   if (a) {
     a->setCheckable(true);
     a->setChecked(!shown);
   }
   return 1;
+}
+
+void mainRegisterInspector() {
+  mainHooks m{};
+  m.freeInspector = ispRelease;
+  mergeMainHooks(m);
 }
 
 void mainInspectorFollow() {

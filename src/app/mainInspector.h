@@ -9,6 +9,8 @@ class QWidget;
 // window yet) and the current selection in it; hides it when it is shown,
 // with Shift held also closing its window. 1.
 uint8_t mainToggleInspector(bool shift);
+// The inspector's part of the shutdown: its lists freed (step 19).
+void mainRegisterInspector();
 // The selection of a list or tree changed: the inspector shows it while its
 // window exists.
 void mainInspectorFollow();

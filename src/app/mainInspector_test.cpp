@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QPainter>
 
+#include "database/dbTokenValues.h"
 #include "frame/menus/choiceLists.h"
+#include "inspector/ispHooks.h"
 #include "inspector/ispInstall.h"
 #include "inspector/ispRecords.h"
 #include "inspector/window/ispPane.h"
@@ -405,6 +407,123 @@ TEST_F(inspectorShell, TheInspectorShowsTheMediaSectionsOfWhatTheListShows) {
   EXPECT_EQ(headersOf(inspector), (QStringList{QString::number(ispSecInformation), QString::number(ispSecStatistics)}));
   testui::pumpUntil([] { return false; }, 300);
   testui::saveScreenshot(w.get(), "inspectorCatalogWithStatistics");
+}
+
+}  // namespace
+
+namespace {
+
+struct closeWrites {
+  static inline statusCode answer = -1;
+  static inline int calls = 0;
+};
+
+// Shift with "Show Inspector" closes the pane through the window manager:
+// with an edited caption whose write fails, the inspector stays open with
+// the edit; once the write passes, it closes.
+TEST_F(inspectorShell, ClosingThroughTheWindowManagerKeepsEditsThatCouldNotBeSaved) {
+  const std::string folder = photoFolder();
+  if (folder.empty()) GTEST_SKIP() << "no corpus";
+  optSetBool(prfAllowEditIPTC, 1);
+  optSetBool(prfConfirmMultiItemEdits, 0);
+  auto w = started();
+  w->resize(1100, 760);
+  auto* list = folderShown(w.get(), folder, 2);
+  ASSERT_NE(list, nullptr);
+  ispWindow* inspector = shownInspector();
+  ASSERT_NE(inspector, nullptr);
+  list->details()->setFocus();
+  list->details()->setCurrentIndex(rowNamed(list->details()->model(), "Canon_40D.jpg"));
+  ASSERT_TRUE(until([&] { return isp().shown.kind == tokenKindItem && isp().metadataWritable; }));
+  testui::pumpUntil([] { return false; }, 200);
+  auto* caption = inspector->content()->findChild<QTextEdit*>("2000");
+  ASSERT_NE(caption, nullptr);
+  caption->setPlainText("Iguana at noon");
+  ispWriteHooks hooks = ispWrite();
+  hooks.setXmpItem = [](const Token&, uint32_t, const strBlock&, int32_t, int32_t, bool) {
+    ++closeWrites::calls;
+    return closeWrites::answer;
+  };
+  ispSetWriteHooks(&hooks);
+  closeWrites::answer = -1;
+  mainToggleInspector(true);
+  testui::pumpUntil([] { return false; }, 200);
+  EXPECT_EQ(closeWrites::calls, 1);
+  ASSERT_EQ(ispWindowObject(), inspector) << "kept open";
+  EXPECT_TRUE(isp().windowExists);
+  EXPECT_TRUE(inspector->isVisible());
+  EXPECT_EQ(caption->toPlainText(), "Iguana at noon");
+  EXPECT_TRUE(wmPresent(wmGetWinInfo(0, paneInspector, nullptr, 0, 0))) << "its record stays in the table";
+  closeWrites::answer = stOk;
+  mainToggleInspector(true);
+  testui::pumpUntil([] { return false; }, 200);
+  EXPECT_EQ(closeWrites::calls, 2);
+  EXPECT_FALSE(isp().windowExists);
+  EXPECT_FALSE(wmPresent(wmGetWinInfo(0, paneInspector, nullptr, 0, 0)));
+  ispSetWriteHooks(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Two photos selected in the list: the inspector shows what they share and
+// "<various>" where they differ (their captions), with the rating list.
+TEST_F(inspectorShell, TwoSelectedPhotosShowTheirSharedAndVariousValues) {
+  const std::string folder = photoFolder();
+  if (folder.empty()) GTEST_SKIP() << "no corpus";
+  optSetBool(prfAllowEditIPTC, 1);
+  auto w = started();
+  w->resize(1100, 900);
+  auto* list = folderShown(w.get(), folder, 2);
+  ASSERT_NE(list, nullptr);
+  ispWindow* inspector = shownInspector();
+  ASSERT_NE(inspector, nullptr);
+  // Different colour labels: the Label row shows "various".
+  QAbstractItemModel* rows = list->details()->model();
+  int label = 2;
+  for (const char* name : {"Canon_40D.jpg", "Nikon_COOLPIX_P1.jpg"}) {
+    Token t{};
+    const QByteArray bytes = rows->data(rowNamed(rows, name), tokenRowModel::tokenRole).toByteArray();
+    ASSERT_EQ(bytes.size(), int(sizeof(Token)));
+    std::memcpy(&t, bytes.constData(), sizeof t);
+    dbSetTokenValue(t, uint32_t(label), false);
+    label += 3;
+  }
+  list->details()->setFocus();
+  list->details()->selectAll();
+  ASSERT_TRUE(until([] { return isp().multiSelection && isp().selection.count == 2; }));
+  testui::pumpUntil([] { return false; }, 300);
+  ASSERT_TRUE(isp().metadataWritable);
+  // The two cameras' makers differ, the label (none) is shared.
+  const ispSection* info = nullptr;
+  for (const ispSection& s : isp().sections)
+    if (s.id == ispSecInformation) info = &s;
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->rows[0].valueText, u"2");
+  const ispRow* labelRow = nullptr;
+  for (const ispRow& r : info->rows)
+    if (r.fieldId == ispFieldColorLabel) labelRow = &r;
+  ASSERT_NE(labelRow, nullptr);
+  EXPECT_EQ(labelRow->number, 16) << "labels 2 and 5 differ";
+  EXPECT_EQ(labelRow->valueText, u"various");
+  EXPECT_NE(box(inspector, ispFieldColorLabel), nullptr);
+  QComboBox* rating = box(inspector, ispFieldRating);
+  ASSERT_NE(rating, nullptr);
+  rating->showPopup();
+  testui::pumpUntil([] { return false; }, 200);
+  QPixmap popup = rating->view()->window()->grab();
+  rating->hidePopup();
+  QPixmap shot(w->width() + popup.width() + 8, std::max(w->height(), popup.height()));
+  shot.fill(Qt::white);
+  QPainter p(&shot);
+  p.drawPixmap(0, 0, w->grab());
+  p.drawPixmap(w->width() + 8, 0, popup);
+  p.end();
+  QLabel board;
+  board.setPixmap(shot);
+  board.resize(shot.size());
+  testui::saveScreenshot(&board, "inspectorTwoPhotos");
 }
 
 }  // namespace

@@ -395,6 +395,65 @@ TEST_F(MediaSections, DocumentsAndContent) {
   EXPECT_EQ(std::get<2>(content[0]), ispKindFullText);
 }
 
+// What the inspector shows as its selection for one shown object: the
+// counts by the item's kind, a catalog folder's kind bit; the volume asked
+// only with option 433; a multi-selection's tokens as a copy that outlives
+// a rebuild; the lists freed at shutdown, twice harmlessly.
+TEST_F(MediaSections, TheShownSelection) {
+  optSetBool(prfAllowEditIPTC, 1);
+  struct kindCase {
+    const char* file;
+    uint64_t pictures, movies, audio;
+  };
+  for (const kindCase& c : {kindCase{"Canon_40D.jpg", 1, 0, 0}, kindCase{"clip.mp4", 0, 1, 0},
+                            kindCase{"variable-block.flac", 0, 0, 1}}) {
+    SCOPED_TRACE(c.file);
+    shown(c.file);
+    tlvSelection s;
+    ispCurrentSelection(&s);
+    EXPECT_EQ(s.count, 1u);
+    EXPECT_EQ(tokenCompare(s.first, items[c.file]), 0);
+    EXPECT_EQ(s.kinds, tlvKindFileItem);
+    EXPECT_EQ((std::tuple{s.pictures, s.movies, s.withPlayingTime}), (std::tuple{c.pictures, c.movies, c.audio}));
+    EXPECT_EQ(s.online, 1u);
+    EXPECT_EQ(s.dataSize, std::filesystem::file_size(root + "/" + c.file));
+  }
+  optSetBool(prfAllowEditIPTC, 0);
+  shown("Canon_40D.jpg");
+  tlvSelection off;
+  ispCurrentSelection(&off);
+  EXPECT_EQ(off.online, 0u);
+  EXPECT_EQ(off.xmpEditable, 0u);
+  EXPECT_EQ(off.pictures, 1u);
+  ispBuildContent(tokenSpecial(tokenSpecialLibrary));
+  tlvSelection library;
+  ispCurrentSelection(&library);
+  EXPECT_EQ(library.kinds, tlvKindCatFolder);
+  EXPECT_EQ(library.count, 1u);
+  EXPECT_EQ((std::tuple{library.online, library.xmpEditable}), (std::tuple{0u, 0u}));
+
+  tlvSelection two;
+  two.tokens = {items["Canon_40D.jpg"], items["clip.mp4"]};
+  two.count = 2;
+  two.first = two.tokens[0];
+  two.pictures = two.movies = 1;
+  two.kinds = tlvKindFileItem;
+  ispShowSelection(two, 0);
+  tlvSelection kept;
+  ispCurrentSelection(&kept);
+  EXPECT_EQ(kept.count, 2u);
+  DA tokens = ispSelectedTokens();
+  ispShowSelection(two, 0);  // rebuilt: the inspector's own list is made anew
+  ispClear();
+  ASSERT_EQ(tokens.count, 2u);
+  EXPECT_EQ(tokenCompare(*static_cast<const Token*>(memAtDA(&tokens, 1)), items["clip.mp4"]), 0);
+  memFreeDA(&tokens);
+  ispRelease();
+  ispRelease();
+  EXPECT_TRUE(isp().sections.empty());
+  EXPECT_TRUE(isp().selection.tokens.empty());
+}
+
 // ---- the builders over records made here -------------------------------------------
 
 // A media-info record of the type with its words.

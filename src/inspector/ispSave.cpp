@@ -337,11 +337,13 @@ ispRow* ispFindRowByLabel(ispSection& section, std::u16string_view text) {
   return nullptr;
 }
 
-bool ispHasEdits() {
+bool ispHasEdits() { return ispEditedRows() > 0; }
+
+uint32_t ispEditedRows() {
   ispInspector& st = isp();
-  if (!st.editing || st.readOnly || st.saving) return false;
+  if (!st.editing || st.readOnly || st.saving) return 0;
   st.fileEdited = st.annotationsEdited = false;
-  bool any = false;
+  uint32_t count = 0;
   for (const ispSection& sec : st.sections) {
     for (const ispRow& r : sec.rows) {
       if (r.editKind == 0 || !hasContent(r)) continue;
@@ -381,11 +383,11 @@ bool ispHasEdits() {
         default: break;
       }
       if (!edited) continue;
-      any = true;
+      ++count;
       if (writesIntoFile(r)) st.fileEdited = true;
     }
   }
-  return any;
+  return count;
 }
 
 statusCode saveEditedValues(uint8_t* nameChanged, bool announce) {

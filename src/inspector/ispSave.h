@@ -34,6 +34,8 @@ ispRow* ispFindRowByLabel(ispSection& section, std::u16string_view text);
 // True when a row differs from its stored value; sets the file-edited and
 // annotations-edited flags.
 bool ispHasEdits();
+// The number of such rows (the same check).
+uint32_t ispEditedRows();
 // Writes every edit. 0 when everything was written or nothing had to be;
 // 22036 when the user went back to the edits; 22102 when the single shown
 // file cannot be written; else the failing write's status (message 22056

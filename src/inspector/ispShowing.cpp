@@ -17,7 +17,9 @@
 #include "system/fileTypeEngine.h"
 #include "system/uiServices.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -255,6 +257,88 @@ void ispShowSelection(const tlvSelection& record, uint32_t source) {
   ++g_builds;
   st.lastBuild = ispWindowUp().now();
   ispRelayout();
+}
+
+namespace {
+
+// The media kinds of a file type code, by the codes the list view counts.
+constexpr uint32_t kImageCodes[] = {
+    ftCode(".BMP"), ftCode(".COF"), ftCode(".DCM"), ftCode(".EPS"), ftCode(".EXR"), ftCode(".GIF"), ftCode(".GPR"),
+    ftCode(".HIF"), ftCode(".ICO"), ftCode(".J2K"), ftCode(".JP2"), ftCode(".JPF"), ftCode(".JPG"), ftCode(".JPM"),
+    ftCode(".JPS"), ftCode(".JPX"), ftCode(".JXL"), ftCode(".MPO"), ftCode(".PCT"), ftCode(".PNG"), ftCode(".PPM"),
+    ftCode(".PS"),  ftCode(".PSB"), ftCode(".PSD"), ftCode(".TGA"), ftCode(".TIF"), ftCode("AFDE"), ftCode("AFPH"),
+    ftCode("AFPU"), ftCode("AVIF"), ftCode("HEIC"), ftCode("HEIF"), ftCode("INSP"), ftCode("JPEG"), ftCode("PICT"),
+    ftCode("TIFF"), ftCode("WEBP")};
+constexpr uint32_t kAudioCodes[] = {ftCode(".AAC"), ftCode(".AIF"), ftCode(".BWF"), ftCode(".CDA"),
+                                    ftCode(".DFF"), ftCode(".DSF"), ftCode(".DSS"), ftCode(".M4A"),
+                                    ftCode(".M4B"), ftCode(".M4P"), ftCode(".MP3"), ftCode(".OGG"),
+                                    ftCode(".WAV"), ftCode(".WMA"), ftCode("AIFF"), ftCode("FLAC")};
+static_assert(std::size(kImageCodes) == 37 && std::size(kAudioCodes) == 16);
+
+bool oneOf(uint32_t code, const uint32_t* codes, size_t n) { return std::find(codes, codes + n, code) != codes + n; }
+
+constexpr uint32_t attrFolderItem = 132004, attrHasIptc = 13778;
+
+}  // namespace
+
+void ispCurrentSelection(tlvSelection* out) {
+  if (!out) return;
+  const ispInspector& st = isp();
+  if (st.multiSelection) {
+    *out = st.selection;
+    return;
+  }
+  *out = tlvSelection{};
+  Token t = st.shown;
+  if (!tokenIsValidKind(t)) return;
+  const Token n = ispNormal(t);
+  out->first = t;
+  out->count = 1;
+  const int64_t size = tokenValue64(n, 105);
+  out->dataSize = size > 0 ? uint64_t(size) : 0;
+  const bool item = n.kind == tokenKindItem || n.kind == tokenKindFoundItem;
+  const bool folder = item && tokenHasAttribute(n, attrFolderItem);
+  switch (n.kind) {
+    case tokenKindCatFolder: out->kinds = tlvKindCatFolder; break;
+    case tokenKindCatalog: out->kinds = tlvKindCatalog; break;
+    case tokenKindItem:
+    case tokenKindFoundItem: out->kinds = folder ? tlvKindFolderItem : tlvKindFileItem; break;
+    case tokenKindAlbum: out->kinds = tlvKindAlbum; break;
+    case tokenKindSmartFolder: out->kinds = tlvKindSmartFolder; break;
+    case tokenKindAlbumGroup:
+    case tokenKindSmartGroup: out->kinds = tlvKindGroup; break;
+    default: break;
+  }
+  const uint32_t code = item ? tokenFileType(n, false) : 0;
+  out->pictures = item && (oneOf(code, kImageCodes, std::size(kImageCodes)) || ftIsRaw(code)) ? 1 : 0;
+  out->movies = item && ftIsVideo(code) ? 1 : 0;
+  out->withPlayingTime = item && oneOf(code, kAudioCodes, std::size(kAudioCodes)) ? 1 : 0;
+  out->folders = folder ? 1 : 0;
+  out->withIptc = item && tokenTestFlag(n, attrHasIptc) ? 1 : 0;
+  out->xmpCapable = item && ftCanHaveXmp(code) ? 1 : 0;
+  const bool catalogOrItem = n.kind == tokenKindCatalog || n.kind == tokenKindItem;
+  out->online = optGetBool(prfAllowEditIPTC) && catalogOrItem && dbCatOnline(n.id2, false) ? 1 : 0;
+  const bool readOnly = tokenIsReadOnly(n) || tokenTestFlag(n, attrItemReadOnly);
+  out->readOnly = readOnly ? 1 : 0;
+  out->writable = readOnly ? 0 : 1;
+  out->xmpEditable = out->online && !readOnly && out->xmpCapable ? 1 : 0;
+}
+
+DA ispSelectedTokens() {
+  const std::vector<Token>& tokens = isp().selection.tokens;
+  DA list{};
+  memInitDA(&list, sizeof(Token), tokens.size() + 1, false);
+  for (const Token& t : tokens) memAppendDA(&list, &t);
+  return list;
+}
+
+void ispRelease() {
+  ispInspector& st = isp();
+  st.selection = tlvSelection{};
+  st.multiSelection = false;
+  std::vector<ispSection>().swap(st.sections);
+  st.controls.destroyAll();
+  std::vector<uint32_t>().swap(st.visibleElements);
 }
 
 void ispClear() {

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/memoryEngine.h"
 #include "core/status.h"
 #include "core/token.h"
 #include "inspector/ispInspector.h"
@@ -114,5 +115,18 @@ void ispRefreshShown(bool save, const Token* t = nullptr, bool recount = false);
 // Switches editing on or off, saving the edits first with save, else putting
 // the stored values back.
 void ispSetEditMode(bool save);
+// The summary of what is shown, for the keyword, people and presets
+// windows: a shown multi-selection's kept summary; else one object's (count
+// 1, its size, kind bit, media counts, XMP and online counts; the online
+// test, which may ask for the volume, only with option 433 and for a
+// catalog or an item); an empty summary when nothing is shown.
+void ispCurrentSelection(tlvSelection* out);
+// The tokens of the shown multi-selection: always a copy, which the caller
+// owns (the inspector may rebuild and free its own list at any time).
+DA ispSelectedTokens();
+// Frees the inspector's program-wide lists (the kept selection, the shown
+// sections, the pooled controls, the working visible elements) at
+// shutdown; harmless when the window never existed or when called again.
+void ispRelease();
 // How many contents were built (tests and the benchmark).
 uint64_t ispBuildCount();

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "core/log.h"
 #include "database/tokenEngine.h"
 #include "generatorlink/writeback/writeBack.h"
 #include "frame/menus/choiceLists.h"
@@ -27,6 +28,7 @@
 #include "views/panes/windowPanes.h"
 #include "views/window/windowLayout.h"
 #include "views/window/windowManager.h"
+#include "uiservices/appEvents.h"
 #include "uiservices/appSignals.h"
 #include "views/window/wmDispatch.h"
 #include "resources/commandIds.h"
@@ -82,7 +84,12 @@ statusCode dock(const wmWinInfo&, bool docked, QWidget* host, const QRect& rect)
 
 void saveState(const wmWinInfo&, bool) { ispStoreLayout(); }
 
+// Closing through the window manager (the View menu, Shift with "Show
+// Inspector") follows the close button: the edits are saved first, and one
+// the user went back from, or that failed, keeps the window with its edits.
+// At shutdown the window cannot stay (ispClose logs what was not saved).
 statusCode closeView(const wmWinInfo&) {
+  if (!appEventsShuttingDown() && !ispMayClose()) return stCancelled;
   ispClose(false);
   return stOk;
 }
@@ -212,7 +219,10 @@ void ispClose(bool switchOff) {
     return;
   }
   ispStoreLayout();
-  saveEditedValues(nullptr, true);
+  const uint32_t pending = ispEditedRows();
+  const statusCode saved = saveEditedValues(nullptr, true);
+  if (saved != stOk)
+    logMsg(logNormal, "isp close: edits not saved (status, rows): ", saved, int64_t(pending), LOGSRC, __LINE__);
   ispReleaseRows(true);
   st.selection = tlvSelection{};
   st.multiSelection = false;
@@ -316,6 +326,10 @@ void ispRegisterPane() {
   pane.close = closeView;
   pane.show = showView;
   pane.move = moveView;
+  pane.selection = [](uint32_t, tlvSelection* out) {
+    ispCurrentSelection(out);
+    return stOk;
+  };
   pane.tableCommands = true;
   wmRegisterViewPane(pane);
   connectEvents();

@@ -250,8 +250,13 @@ statusCode wmCloseWindow(uint32_t windowNumber, uint32_t paneId) {
     default:
       break;
   }
-  if (wmView* v = wmViewOf(r)) v->closeView();
-  if (r.viewKind == vkInspector) wmRemoveWindow(r.windowNumber);
+  wmView* v = wmViewOf(r);
+  const statusCode closed = v ? v->closeView() : stOk;
+  if (r.viewKind == vkInspector) {
+    // The inspector stays when it would lose edits it could not save.
+    if (closed == stCancelled) return closed;
+    wmRemoveWindow(r.windowNumber);
+  }
   return stOk;
 }
 

@@ -231,7 +231,9 @@ wmWinInfo wmGetWinInfo(uint32_t windowNumber, uint32_t paneId, const QWidget* wi
 statusCode wmRemoveWindow(uint32_t windowNumber);
 // Closes a record's window through its module (by window number, else by
 // pane id): 0, -1 when absent. Only the inspector's record leaves the table
-// here; the others leave when their window reports its end (app event 32797).
+// here, unless its module refuses (edits it could not save): that status,
+// and the record stays; the others leave when their window reports its end
+// (app event 32797).
 statusCode wmCloseWindow(uint32_t windowNumber, uint32_t paneId);
 // Every record, in table order (copies).
 std::vector<wmWinInfo> wmAllWindows();
