@@ -13,6 +13,7 @@
 #include "inspector/ispHooks.h"
 #include "inspector/ispInstall.h"
 #include "inspector/ispRecords.h"
+#include "inspector/ispRowServices.h"
 #include "inspector/window/ispPane.h"
 #include "inspector/window/ispWindow.h"
 #include "shell_test.h"
@@ -422,7 +423,7 @@ struct closeWrites {
 // with an edited caption whose write fails, the inspector stays open with
 // the edit; once the write passes, it closes.
 TEST_F(inspectorShell, ClosingThroughTheWindowManagerKeepsEditsThatCouldNotBeSaved) {
-  const std::string folder = photoFolder();
+  const std::string folder = corpusPhotoCopies();
   if (folder.empty()) GTEST_SKIP() << "no corpus";
   optSetBool(prfAllowEditIPTC, 1);
   optSetBool(prfConfirmMultiItemEdits, 0);
@@ -470,7 +471,7 @@ namespace {
 // Two photos selected in the list: the inspector shows what they share and
 // "<various>" where they differ (their captions), with the rating list.
 TEST_F(inspectorShell, TwoSelectedPhotosShowTheirSharedAndVariousValues) {
-  const std::string folder = photoFolder();
+  const std::string folder = corpusPhotoCopies();
   if (folder.empty()) GTEST_SKIP() << "no corpus";
   optSetBool(prfAllowEditIPTC, 1);
   auto w = started();
@@ -507,7 +508,9 @@ TEST_F(inspectorShell, TwoSelectedPhotosShowTheirSharedAndVariousValues) {
   ASSERT_NE(labelRow, nullptr);
   EXPECT_EQ(labelRow->number, 16) << "labels 2 and 5 differ";
   EXPECT_EQ(labelRow->valueText, u"various");
-  EXPECT_NE(box(inspector, ispFieldColorLabel), nullptr);
+  QComboBox* labels = box(inspector, ispFieldColorLabel);
+  ASSERT_NE(labels, nullptr);
+  EXPECT_EQ(labels->currentText().toStdU16String(), ispVariousMark());
   QComboBox* rating = box(inspector, ispFieldRating);
   ASSERT_NE(rating, nullptr);
   rating->showPopup();

@@ -27,6 +27,7 @@
 #include "inspector/ispElements.h"
 #include "inspector/ispInspector.h"
 #include "inspector/ispInstall.h"
+#include "inspector/ispSectionRows_test.h"
 #include "inspector/ispShowing.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -38,30 +39,12 @@
 
 namespace {
 
-std::string utf8(std::u16string_view s) { return strViewToUtf8(s); }
+std::string utf8(std::u16string_view s) { return ispUtf8(s); }
+using rowTuple = ispRowTuple;
+const ispSection* sectionOf(uint32_t id) { return ispShownSection(id); }
+std::vector<uint32_t> sectionIds() { return ispShownSectionIds(); }
+std::vector<rowTuple> rowsOf(uint32_t id) { return ispShownRows(id); }
 
-// A shown row as a tuple: label, value, view kind, edit kind, field id,
-// spacing, number.
-using rowTuple = std::tuple<uint16_t, std::string, uint16_t, uint16_t, uint32_t, uint16_t, int32_t>;
-
-const ispSection* sectionOf(uint32_t id) {
-  for (const ispSection& s : isp().sections)
-    if (s.id == id) return &s;
-  return nullptr;
-}
-std::vector<uint32_t> sectionIds() {
-  std::vector<uint32_t> ids;
-  for (const ispSection& s : isp().sections) ids.push_back(s.id);
-  return ids;
-}
-std::vector<rowTuple> rowsOf(uint32_t id) {
-  std::vector<rowTuple> out;
-  if (const ispSection* s = sectionOf(id))
-    for (const ispRow& r : s->rows)
-      if (r.viewKind < ispKindToolFirst || r.viewKind > ispKindToolLast)  // the layout's tool buttons
-        out.emplace_back(r.labelId, utf8(r.valueText), r.viewKind, r.editKind, r.fieldId, r.spacing, r.number);
-  return out;
-}
 // The value of the section's first row of the label; "(none)" without one.
 std::string valueOf(uint32_t id, uint16_t label) {
   if (const ispSection* s = sectionOf(id))

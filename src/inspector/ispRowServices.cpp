@@ -122,7 +122,9 @@ statusCode ispFillRowCombo(const ispRow& row) {
       return stOk;
   }
   int32_t selected = -1;
-  if (row.number == ispNumberVarious) {
+  // Several items' label 16: no label they share, shown as the various mark.
+  const bool variousLabel = s.multiSelection && row.fieldId == ispFieldColorLabel && row.number == 16;
+  if (row.number == ispNumberVarious || variousLabel) {
     entries.push_back({ispVariousMark(), ispNumberVarious, 0});
     selected = static_cast<int32_t>(entries.size() - 1);
   } else if (byNumber) {

@@ -28,6 +28,7 @@
 #include "inspector/ispInstall.h"
 #include "inspector/ispIptcSections.h"
 #include "inspector/ispSave.h"
+#include "inspector/ispSectionRows_test.h"
 #include "inspector/ispShowing.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -39,28 +40,12 @@
 
 namespace {
 
-std::string utf8(std::u16string_view s) { return strViewToUtf8(s); }
+std::string utf8(std::u16string_view s) { return ispUtf8(s); }
+using rowTuple = ispRowTuple;
+const ispSection* sectionOf(uint32_t id) { return ispShownSection(id); }
+std::vector<uint32_t> sectionIds() { return ispShownSectionIds(); }
+std::vector<rowTuple> rowsOf(uint32_t id) { return ispShownRows(id); }
 
-using rowTuple = std::tuple<uint16_t, std::string, uint16_t, uint16_t, uint32_t, uint16_t, int32_t>;
-
-const ispSection* sectionOf(uint32_t id) {
-  for (const ispSection& s : isp().sections)
-    if (s.id == id) return &s;
-  return nullptr;
-}
-std::vector<uint32_t> sectionIds() {
-  std::vector<uint32_t> ids;
-  for (const ispSection& s : isp().sections) ids.push_back(s.id);
-  return ids;
-}
-std::vector<rowTuple> rowsOf(uint32_t id) {
-  std::vector<rowTuple> out;
-  if (const ispSection* s = sectionOf(id))
-    for (const ispRow& r : s->rows)
-      if (r.viewKind < ispKindToolFirst || r.viewKind > ispKindToolLast)  // the layout's tool buttons
-        out.emplace_back(r.labelId, utf8(r.valueText), r.viewKind, r.editKind, r.fieldId, r.spacing, r.number);
-  return out;
-}
 // The row of the field id (label 0 and "(none)" without one).
 rowTuple fieldRow(uint32_t section, uint32_t field) {
   for (const rowTuple& r : rowsOf(section))

@@ -279,6 +279,20 @@ bool oneOf(uint32_t code, const uint32_t* codes, size_t n) { return std::find(co
 
 constexpr uint32_t attrFolderItem = 132004, attrHasIptc = 13778;
 
+// The inspector's column of the kind table: the kinds bit of a shown
+// object in a selection summary (a folder item's is set apart).
+struct selectionBitColumn {
+  int16_t bit;
+};
+constexpr tokenKindColumns<selectionBitColumn> kSelectionBits{
+    {{tokenKindCatFolder}, {tlvKindCatFolder}},
+    {{tokenKindCatalog}, {tlvKindCatalog}},
+    {{tokenKindItem, tokenKindFoundItem}, {tlvKindFileItem}},
+    {{tokenKindAlbum}, {tlvKindAlbum}},
+    {{tokenKindSmartFolder}, {tlvKindSmartFolder}},
+    {{tokenKindAlbumGroup, tokenKindSmartGroup}, {tlvKindGroup}},
+};
+
 }  // namespace
 
 void ispCurrentSelection(tlvSelection* out) {
@@ -298,17 +312,7 @@ void ispCurrentSelection(tlvSelection* out) {
   out->dataSize = size > 0 ? uint64_t(size) : 0;
   const bool item = n.kind == tokenKindItem || n.kind == tokenKindFoundItem;
   const bool folder = item && tokenHasAttribute(n, attrFolderItem);
-  switch (n.kind) {
-    case tokenKindCatFolder: out->kinds = tlvKindCatFolder; break;
-    case tokenKindCatalog: out->kinds = tlvKindCatalog; break;
-    case tokenKindItem:
-    case tokenKindFoundItem: out->kinds = folder ? tlvKindFolderItem : tlvKindFileItem; break;
-    case tokenKindAlbum: out->kinds = tlvKindAlbum; break;
-    case tokenKindSmartFolder: out->kinds = tlvKindSmartFolder; break;
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup: out->kinds = tlvKindGroup; break;
-    default: break;
-  }
+  out->kinds = folder ? int16_t(tlvKindFolderItem) : kSelectionBits.of(n).bit;
   const uint32_t code = item ? tokenFileType(n, false) : 0;
   out->pictures = item && (oneOf(code, kImageCodes, std::size(kImageCodes)) || ftIsRaw(code)) ? 1 : 0;
   out->movies = item && ftIsVideo(code) ? 1 : 0;
