@@ -30,6 +30,8 @@ void assertUiThread() { assert(shellUp().onUiThread()); }
 // so showing one twice records it twice.
 bool samePlace(const Token& a, const Token& b) {
   if (a.kind != b.kind) return false;
+  // Which ids name a place is the history's own rule, not a property of the
+  // kind that the table of kinds holds, so it is read here.
   switch (a.kind) {
     case 0:
     case tokenKindCatalog:
