@@ -48,12 +48,7 @@ void clearDuplicates() { fdClearResults(true); }
 
 // The duplicates pane's tree, made with the app manager as its owner (its
 // selections and menus go where the other trees' go), and shown.
-uint32_t resultTree() {
-  if (!wmDuplicatesPaneExists()) wmCreatePane(paneDuplicates, slotCentre, amConnectPaneView, nullptr);
-  wmShowPane(paneDuplicates, true, false);
-  const int64_t v = wmPaneViewId(paneDuplicates);
-  return v > 0 ? uint32_t(v) : 0;
-}
+uint32_t resultTree() { return fdShowResultPane(amConnectPaneView); }
 
 }  // namespace
 

@@ -30,12 +30,7 @@
 namespace {
 
 // The duplicates pane's tree, made in the centre slot when missing, shown.
-uint32_t defaultTree() {
-  if (!wmDuplicatesPaneExists()) wmCreatePane(paneDuplicates, slotCentre, nullptr, nullptr);
-  wmShowPane(paneDuplicates, true, false);
-  const int64_t v = wmPaneViewId(paneDuplicates);
-  return v > 0 ? uint32_t(v) : 0;
-}
+uint32_t defaultTree() { return fdShowResultPane(nullptr); }
 
 serviceTable<fdPaneHooks> g_pane{{defaultTree}};
 
@@ -173,6 +168,13 @@ strBlock lastPath() { return fdLastQueryPath(); }
 }  // namespace
 
 void fdSetPaneHooks(const fdPaneHooks* t) { g_pane.set(t); }
+
+uint32_t fdShowResultPane(viewOwnerConnect owner) {
+  if (!wmDuplicatesPaneExists()) wmCreatePane(paneDuplicates, slotCentre, owner, nullptr);
+  wmShowPane(paneDuplicates, true, false);
+  const int64_t v = wmPaneViewId(paneDuplicates);
+  return v > 0 ? uint32_t(v) : 0;
+}
 
 bool fdSearchRuns() { return g_running.load(); }
 

@@ -13,6 +13,7 @@
 
 #include "core/status.h"
 #include "core/token.h"
+#include "views/viewNotice.h"
 
 class QWidget;
 
@@ -27,8 +28,12 @@ void fdRefreshNodeTexts();
 // "Purge Duplicate Results": the results freed and the pane's tree emptied.
 void fdPurgeResults();
 
+// The duplicates pane found, or made in the centre with the owner connected
+// to its view, and shown: its tree's view id, 0 when there is none.
+uint32_t fdShowResultPane(viewOwnerConnect owner);
+
 // Where the results go: the duplicates pane's tree, found or made and shown
-// (default through the window manager); tests give a tree of their own.
+// (default fdShowResultPane without an owner); tests give a tree of their own.
 struct fdPaneHooks {
   uint32_t (*resultTree)();  // the tree's view id, 0 when there is none
   static constexpr auto members() { return std::tuple{&fdPaneHooks::resultTree}; }

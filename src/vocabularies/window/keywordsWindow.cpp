@@ -142,34 +142,13 @@ keywordsPanel::keywordsPanel(toolWindowFrame* frame) : QWidget(frame), frame_(fr
   }
   outer->addWidget(trees_, 1);
 
-  auto* buttons = new QHBoxLayout;
-  plus_ = new QPushButton(QStringLiteral("+"), this);
-  plus_->setObjectName(QStringLiteral("1325"));
-  minus_ = new QPushButton(QStringLiteral("-"), this);
-  minus_->setObjectName(QStringLiteral("1326"));
-  for (QPushButton* b : {plus_, minus_}) b->setFixedWidth(22);
-  count_ = toolCountLabel(this);
-  tools_ = new QToolButton(this);
-  tools_->setObjectName(QStringLiteral("1229"));
-  tools_->setIcon(dspResourceIcon(902));
-  buttons->addWidget(plus_);
-  buttons->addWidget(minus_);
-  buttons->addWidget(count_, 1);
-  buttons->addWidget(tools_);
-  outer->addLayout(buttons);
-
-  auto* bottom = new QHBoxLayout;
-  staging_ = new stagingArea(8954, this);
-  staging_->setFixedHeight(72);
-  apply_ = new QToolButton(this);
-  apply_->setObjectName(QStringLiteral("1393"));
-  apply_->setIcon(dspResourceIcon(855));
-  apply_->setIconSize(QSize(32, 32));
-  apply_->setPopupMode(QToolButton::MenuButtonPopup);
-  apply_->setMinimumSize(52, 38);
-  bottom->addWidget(staging_, 1);
-  bottom->addWidget(apply_, 0, Qt::AlignTop);
-  outer->addLayout(bottom);
+  const toolPanelControls controls = toolAddPanelRows(this, outer);
+  plus_ = controls.plus;
+  minus_ = controls.minus;
+  count_ = controls.count;
+  tools_ = controls.tools;
+  staging_ = controls.staging;
+  apply_ = controls.apply;
 
   // Every change of the text filters: typing, pasting, dropping, undoing.
   connect(filter_, &QLineEdit::textChanged, this, &keywordsPanel::filterChanged);

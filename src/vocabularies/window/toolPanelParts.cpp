@@ -1,17 +1,23 @@
 // The vocabulary windows' shared parts: count label, selection, items.
 #include "vocabularies/window/toolPanelParts.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include "core/serviceTable.h"
 #include "core/stringEngine.h"
+#include "frame/iconPictures.h"
 #include "database/tokenEngine.h"
 #include "generatorlink/writeback/writeBack.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "uiservices/qtStrings.h"
 #include "views/window/windowManager.h"
+#include "vocabularies/window/stagingArea.h"
 #include "vocabularies/xmpPresets.h"
 
 namespace {
@@ -54,6 +60,39 @@ QLabel* toolCountLabel(QWidget* parent) {
   f.setBold(true);
   l->setFont(f);
   return l;
+}
+
+toolPanelControls toolAddPanelRows(QWidget* panel, QVBoxLayout* outer) {
+  toolPanelControls c{};
+  auto* buttons = new QHBoxLayout;
+  c.plus = new QPushButton(QStringLiteral("+"), panel);
+  c.plus->setObjectName(QStringLiteral("1325"));
+  c.minus = new QPushButton(QStringLiteral("-"), panel);
+  c.minus->setObjectName(QStringLiteral("1326"));
+  for (QPushButton* b : {c.plus, c.minus}) b->setFixedWidth(22);
+  c.count = toolCountLabel(panel);
+  c.tools = new QToolButton(panel);
+  c.tools->setObjectName(QStringLiteral("1229"));
+  c.tools->setIcon(dspResourceIcon(902));
+  buttons->addWidget(c.plus);
+  buttons->addWidget(c.minus);
+  buttons->addWidget(c.count, 1);
+  buttons->addWidget(c.tools);
+  outer->addLayout(buttons);
+
+  auto* bottom = new QHBoxLayout;
+  c.staging = new stagingArea(8954, panel);
+  c.staging->setFixedHeight(72);
+  c.apply = new QToolButton(panel);
+  c.apply->setObjectName(QStringLiteral("1393"));
+  c.apply->setIcon(dspResourceIcon(855));
+  c.apply->setIconSize(QSize(32, 32));
+  c.apply->setPopupMode(QToolButton::MenuButtonPopup);
+  c.apply->setMinimumSize(52, 38);
+  bottom->addWidget(c.staging, 1);
+  bottom->addWidget(c.apply, 0, Qt::AlignTop);
+  outer->addLayout(bottom);
+  return c;
 }
 
 QString toolCountText(uint64_t count, uint16_t wordId, bool local) {

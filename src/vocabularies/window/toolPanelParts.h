@@ -14,13 +14,29 @@
 #include "core/token.h"
 
 class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
 class QWidget;
+class stagingArea;
 
 // The string-table text of the id.
 QString toolText(uint32_t id);
 
 // The count label (1258), bold.
 QLabel* toolCountLabel(QWidget* parent);
+// The rows below the keywords' and the people's list: "+" (1325), "-"
+// (1326), the count label and the tools button (1229), then the staging
+// area with the apply button (1393) beside it, added to the panel's layout.
+struct toolPanelControls {
+  QPushButton* plus;
+  QPushButton* minus;
+  QLabel* count;
+  QToolButton* tools;
+  stagingArea* staging;
+  QToolButton* apply;
+};
+toolPanelControls toolAddPanelRows(QWidget* panel, QVBoxLayout* outer);
 // The count in the user's number format, a blank and the word (a string
 // id), with " (local)" (9081) when the list is not the shared one.
 QString toolCountText(uint64_t count, uint16_t wordId, bool local);
