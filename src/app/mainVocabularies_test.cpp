@@ -195,6 +195,8 @@ TEST_F(shell, TheKeywordsWindowFiltersComposesAndIsRememberedAtTheQuit) {
   shotWithMenu(win, drop, apply->mapToGlobal(QPoint(apply->width(), apply->height())) - QPoint(200, 0),
                "keywordsWindowWithApplyMenu");
   EXPECT_TRUE(uiMenuFind(drop, 46110) != nullptr);
+  ASSERT_NE(uiMenuFind(drop, 46400), nullptr);
+  EXPECT_TRUE(uiMenuFind(drop, 46400)->isEnabled()) << "finding the staging area's keywords";
 
   // Quit with the window open: the options the next start reads say so.
   mainShutdown();

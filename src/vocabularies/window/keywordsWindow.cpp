@@ -171,6 +171,8 @@ keywordsPanel::keywordsPanel(toolWindowFrame* frame) : QWidget(frame), frame_(fr
     for (QAction* a : m->actions()) {
       a->setParent(drop);
       drop->addAction(a);
+      // Finding works on the staging area's keywords, not on one of the tree.
+      if (uiActionCommand(a) == kwCmdFindItems) a->setEnabled(true);
       if (uiActionCommand(a) == action_) {
         a->setCheckable(true);
         a->setChecked(true);
