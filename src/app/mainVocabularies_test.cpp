@@ -156,7 +156,7 @@ TEST_F(shell, TheKeywordsWindowFiltersComposesAndIsRememberedAtTheQuit) {
   EXPECT_EQ(staging->toPlainText().toStdString(), "a\nb\nc d e");
   staging->clear();
   // A double click with the target "Staging Area" appends the keyword.
-  panel->onCommand(46001, Token{});
+  panel->onCommand(kwTargetStaging, Token{});
   DA all = kwListEntries(keywordStore(), kwAllEntries, nullptr, -1);
   Token rome{}, co{};
   for (uint64_t i = 0; i < memCountDA(&all); ++i) {

@@ -1,6 +1,8 @@
 // The "Find Duplicates" dialog (see dupDialog.h).
 #include "findui/findDuplicates/dupDialog.h"
 
+#include <initializer_list>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -192,49 +194,42 @@ dupDialog::dupDialog(dupQuery* q, QWidget* parent) : QDialog(parent), q_(q) {
   level_->setEditText(QString::number(q_->level));
   onlySrc_->setChecked(q_->onlySrc);
 
-  const std::pair<QAbstractButton*, int> clicks[] = {
-      {chooseSources_, 2001}, {chooseTargets_, 2006}, {among_, 2002},        {against_, 2003},
-      {sizes_, 2009},         {dates_, 2010},         {names_, 2011},        {fileCheck_, 2012},
-      {limitKind_, 2016},     {limitSize_, 2018},     {limitDate_, 2022},    {isrc_, 2025},
-      {pathContains_, 2029},  {limitLevel_, 2031},
+  // Each button its own handler; the dialog's state follows every click.
+  auto onClick = [this](QAbstractButton* button, auto handler) {
+    connect(button, &QAbstractButton::clicked, this, [this, handler] {
+      handler();
+      fdUpdateDialogState(this, q_);
+    });
   };
-  for (const auto& [button, id] : clicks) {
-    const int c = id;
-    connect(button, &QAbstractButton::clicked, this, [this, c] { command(c); });
-  }
+  onClick(chooseSources_, [this] { fdChooseCatalogs(&q_->srcCats); });
+  onClick(chooseTargets_, [this] { fdChooseCatalogs(&q_->trgCats); });
+  for (QAbstractButton* b : {static_cast<QAbstractButton*>(among_), static_cast<QAbstractButton*>(against_)})
+    onClick(b, [this] { q_->trgSearchSource = among_->isChecked() ? 1 : 0; });
+  // FileCheck values are compared together with the sizes.
+  onClick(fileCheck_, [this] {
+    if (fileCheck_->isChecked()) sizes_->setChecked(true);
+    readSwitches();
+  });
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{sizes_, dates_, names_, limitKind_, limitSize_,
+                                                                     limitDate_, isrc_, pathContains_, limitLevel_})
+    onClick(b, [this] { readSwitches(); });
   fdUpdateDialogState(this, q_);
 }
 
 QWidget* dupDialog::control(int id) const { return findChild<QWidget*>(QString::number(id)); }
 
-void dupDialog::command(int id) {
-  switch (id) {
-    case 2001:
-      fdChooseCatalogs(&q_->srcCats);
-      break;
-    case 2006:
-      fdChooseCatalogs(&q_->trgCats);
-      break;
-    case 2002:
-    case 2003:
-      q_->trgSearchSource = among_->isChecked() ? 1 : 0;
-      break;
-    default:
-      if (id == 2012 && fileCheck_->isChecked()) sizes_->setChecked(true);
-      q_->limitKind = limitKind_->isChecked();
-      q_->limitSize = limitSize_->isChecked();
-      q_->limitDate = limitDate_->isChecked();
-      q_->pathContains = pathContains_->isChecked();
-      q_->limitLevel = limitLevel_->isChecked();
-      q_->cmpSizes = sizes_->isChecked();
-      q_->cmpDates = dates_->isChecked();
-      q_->cmpNames = names_->isChecked();
-      q_->cmpFileChk = fileCheck_->isChecked();
-      q_->cmpISRC = isrc_->isChecked();
-      if (uniques_->isEnabled()) q_->fndUniques = uniques_->isChecked();
-      break;
-  }
-  fdUpdateDialogState(this, q_);
+void dupDialog::readSwitches() {
+  q_->limitKind = limitKind_->isChecked();
+  q_->limitSize = limitSize_->isChecked();
+  q_->limitDate = limitDate_->isChecked();
+  q_->pathContains = pathContains_->isChecked();
+  q_->limitLevel = limitLevel_->isChecked();
+  q_->cmpSizes = sizes_->isChecked();
+  q_->cmpDates = dates_->isChecked();
+  q_->cmpNames = names_->isChecked();
+  q_->cmpFileChk = fileCheck_->isChecked();
+  q_->cmpISRC = isrc_->isChecked();
+  if (uniques_->isEnabled()) q_->fndUniques = uniques_->isChecked();
 }
 
 void fdUpdateDialogState(dupDialog* d, dupQuery* q) {

@@ -32,7 +32,8 @@ class dupDialog final : public QDialog {
   void accept() override;
 
  private:
-  void command(int id);
+  // The comparison and limit switches read into the query.
+  void readSwitches();
   friend void fdUpdateDialogState(dupDialog* d, dupQuery* q);
 
   dupQuery* q_;

@@ -83,7 +83,7 @@ uint32_t storedAction() {
 }
 uint32_t storedTarget() {
   uint32_t t = optGetInt(prfKeywordsInspTgt);
-  if (t < 46001 || t > 46005 || t == 46004) t = 46002;
+  if (t != kwTargetStaging && t != kwTargetTags && t != kwTargetIptc && t != kwTargetPreset) t = kwTargetTags;
   return t;
 }
 
@@ -411,10 +411,10 @@ QMenu* keywordsPanel::contextMenu(const Token& t, bool withStaging) {
 
 statusCode keywordsPanel::onCommand(uint32_t command, const Token& t) {
   switch (command) {
-    case 46001:
-    case 46002:
-    case 46003:
-    case 46005:
+    case kwTargetStaging:
+    case kwTargetTags:
+    case kwTargetIptc:
+    case kwTargetPreset:
       target_ = command;
       optSetInt(prfKeywordsInspTgt, command);
       break;
@@ -528,9 +528,9 @@ void keywordsPanel::menuChosen(viewNotice& n) {
 void keywordsPanel::openWanted(const viewNotice& n) {
   const Token t = n.selection.first;
   if (t.kind != tokenKindKeyword) return;
-  const uint32_t command = target_ == 46001 ? kwCmdAddStaging
-                           : target_ == 46003 ? kwCmdAddIptc
-                           : target_ == 46005 ? kwCmdAddPreset
+  const uint32_t command = target_ == kwTargetStaging ? kwCmdAddStaging
+                           : target_ == kwTargetIptc ? kwCmdAddIptc
+                           : target_ == kwTargetPreset ? kwCmdAddPreset
                                               : kwCmdAddTags;
   applyText(keywordText(t), command);
 }

@@ -35,6 +35,8 @@ enum : uint32_t {
   kwCmdSave = 46300, kwCmdSaveAs = 46301, kwCmdLoad = 46302, kwCmdImport = 46303, kwCmdFlush = 46304,
   kwCmdGather = 46306, kwCmdKeepOnTop = 46307, kwCmdShowList = 46308, kwCmdAutoAdd = 46309,
   kwCmdFindItems = 46400,
+  // The double-click targets (option 439).
+  kwTargetStaging = 46001, kwTargetTags = 46002, kwTargetIptc = 46003, kwTargetPreset = 46005,
 };
 
 class keywordsPanel : public QWidget {
@@ -89,7 +91,7 @@ class keywordsPanel : public QWidget {
   stagingArea* staging_;
   QToolButton* apply_;
   bool filterActive_ = false;
-  uint32_t target_ = 46002;  // the double-click target (option 439)
+  uint32_t target_ = kwTargetTags;  // the double-click target (option 439)
   uint32_t action_ = 46100;  // the apply button's action (option 441)
 };
 

@@ -95,9 +95,9 @@ peoplePanel::peoplePanel(toolWindowFrame* frame) : QWidget(frame), frame_(frame)
     connect(list->window, &tokenListWidget::openWanted, this, [this](const viewNotice& n) {
       const Token t = n.selection.first;
       if (t.kind != tokenKindPerson) return;
-      if (target_ == 48001)
+      if (target_ == pplTargetStaging)
         applyText(personText(t), pplCmdAddStaging);
-      else if (target_ == 48002)
+      else if (target_ == pplTargetIptc)
         applyText(personText(t), pplCmdAddIptc);
     });
   }
@@ -159,7 +159,7 @@ peoplePanel::~peoplePanel() {
 }
 
 void peoplePanel::resetTargets() {
-  target_ = 48002;
+  target_ = pplTargetIptc;
   action_ = pplCmdAddIptc;
 }
 
@@ -310,8 +310,8 @@ QMenu* peoplePanel::contextMenu(const Token& t, bool withStaging) {
 
 statusCode peoplePanel::onCommand(uint32_t command, const Token& t) {
   switch (command) {
-    case 48001:
-    case 48002:
+    case pplTargetStaging:
+    case pplTargetIptc:
       target_ = command;
       break;
     case pplCmdShowList: {

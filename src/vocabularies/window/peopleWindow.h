@@ -28,6 +28,8 @@ enum : uint32_t {
   pplCmdAddStaging = 48130, pplCmdSetStaging = 48131, pplCmdRemoveStaging = 48132,
   pplCmdShowList = 48300, pplCmdSave = 48301, pplCmdFlush = 48304, pplCmdGather = 48306,
   pplCmdKeepOnTop = 48307, pplCmdAutoAdd = 48308, pplCmdFindItems = 48400,
+  // The double-click targets.
+  pplTargetStaging = 48001, pplTargetIptc = 48002,
 };
 
 class peoplePanel : public QWidget {
@@ -64,7 +66,7 @@ class peoplePanel : public QWidget {
   QToolButton* tools_;
   stagingArea* staging_;
   QToolButton* apply_;
-  uint32_t target_ = 48002;
+  uint32_t target_ = pplTargetIptc;
   uint32_t action_ = pplCmdAddIptc;
 };
 

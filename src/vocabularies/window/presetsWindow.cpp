@@ -552,7 +552,7 @@ void presetsPanel::removeSelected() {
 }
 
 QMenu* presetsPanel::toolsMenu(bool shift) {
-  QMenu* m = uiBuildPopup(211, this);
+  QMenu* m = uiBuildPopup(xppToolsMenuId, this);
   if (!m) m = new QMenu(this);
   m->setObjectName(QStringLiteral("presetsTools"));
   if (xppStore().loaded) {
@@ -561,75 +561,75 @@ QMenu* presetsPanel::toolsMenu(bool shift) {
     uiMenuSetText(m, 49002, first);
   }
   uiMenuGrey(m, 49002, true);
-  uiMenuGrey(m, 49006, true);
-  uiMenuCheck(m, 48306, optGetBool(prfPresetsKeepOnTop));
+  uiMenuGrey(m, xppCmdDelete, true);
+  uiMenuCheck(m, xppCmdKeepOnTop, optGetBool(prfPresetsKeepOnTop));
   if (!shift) {
     const QList<QAction*> actions = m->actions();
     for (qsizetype i = 1; i < actions.size(); ++i)
-      if (uiActionCommand(actions[i]) == 49007 && actions[i - 1]->isSeparator()) m->removeAction(actions[i - 1]);
-    uiMenuRemoveAll(m, {49007, 49008, 49009});
+      if (uiActionCommand(actions[i]) == xppCmdStoreLocally && actions[i - 1]->isSeparator()) m->removeAction(actions[i - 1]);
+    uiMenuRemoveAll(m, {xppCmdStoreLocally, xppCmdBackup, xppCmdPublish});
   } else if (xppStore().local) {
-    uiMenuCheck(m, 49007, true);
-    uiMenuGrey(m, 49008, true);
+    uiMenuCheck(m, xppCmdStoreLocally, true);
+    uiMenuGrey(m, xppCmdBackup, true);
   } else {
-    uiMenuGrey(m, 49009, true);
+    uiMenuGrey(m, xppCmdPublish, true);
   }
   return m;
 }
 
 QMenu* presetsPanel::contextMenu(const Token& t) {
-  QMenu* m = uiBuildPopup(210, this);
+  QMenu* m = uiBuildPopup(xppContextMenuId, this);
   if (!m) m = new QMenu(this);
   m->setObjectName(QStringLiteral("presetsContext"));
-  if (t.kind != tokenKindPreset || !tokenIsValidKind(t)) uiMenuGreyAll(m, {44103, 44002, 44004, 44005, 44017, 49004, 49006});
+  if (t.kind != tokenKindPreset || !tokenIsValidKind(t)) uiMenuGreyAll(m, {xppCmdCopyMenu, xppCmdCopyName, xppCmdCopyPath, xppCmdCopyFolderPath, xppCmdCopyXmpRecord, xppCmdShow, xppCmdDelete});
   return m;
 }
 
 statusCode presetsPanel::onCommand(uint32_t command, const Token& t) {
   auto copy = [](const QString& s) { QApplication::clipboard()->setText(s); };
   switch (command) {
-    case 44002:
+    case xppCmdCopyName:
       copy(presetText(t, 1));
       break;
-    case 44004:
+    case xppCmdCopyPath:
       copy(qtText(strView(xppPresetPath(t, xppStore().local))));
       break;
-    case 44005:
+    case xppCmdCopyFolderPath:
       copy(qtText(strView(xppGlbDbInfo(xppStore().local, false))));
       break;
-    case 44017:
+    case xppCmdCopyXmpRecord:
       copy(presetText(t, xppFieldXmpRecord));
       break;
-    case 48306:
+    case xppCmdKeepOnTop:
       frame_->setKeepOnTop(!optGetBool(prfPresetsKeepOnTop));
       break;
-    case 49003:
+    case xppCmdSaveAll:
       saveCurrent();
       break;
-    case 49004: {
+    case xppCmdShow: {
       strBlock p = t.kind == tokenKindPreset ? xppPresetPath(t, xppStore().local) : xppGlbDbInfo(xppStore().local, false);
       drveShellOpenPath(p, t.kind == tokenKindPreset);
       memFreeDA(&p);
       break;
     }
-    case 49005: {
+    case xppCmdRefresh: {
       saveCurrent();
       const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
       refresh(keys & (Qt::ShiftModifier | Qt::AltModifier));
       break;
     }
-    case 49006:
+    case xppCmdDelete:
       removeSelected();
       break;
-    case 49007:
+    case xppCmdStoreLocally:
       saveCurrent();
       optSetBool(prfStorePresetsLocally, xppStore().local ? 0 : 1);
       refresh(true);
       break;
-    case 49008:
-    case 49009: {
+    case xppCmdBackup:
+    case xppCmdPublish: {
       saveCurrent();
-      const bool backup = command == 49008;
+      const bool backup = command == xppCmdBackup;
       xppCopyPresets(backup);
       if (bool(xppStore().local) == backup) refresh(true);
       break;

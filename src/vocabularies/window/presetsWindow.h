@@ -25,6 +25,16 @@ class QPushButton;
 class QToolButton;
 class toolWindowFrame;
 
+// Commands of the presets menus: the context menu (210) and the tools menu
+// (211, its storage items shown with Shift).
+enum : uint32_t {
+  xppCmdCopyName = 44002, xppCmdCopyPath = 44004, xppCmdCopyFolderPath = 44005, xppCmdCopyXmpRecord = 44017,
+  xppCmdCopyMenu = 44103, xppCmdKeepOnTop = 48306, xppCmdSaveAll = 49003, xppCmdShow = 49004,
+  xppCmdRefresh = 49005, xppCmdDelete = 49006, xppCmdStoreLocally = 49007, xppCmdBackup = 49008,
+  xppCmdPublish = 49009,
+};
+inline constexpr uint32_t xppContextMenuId = 210, xppToolsMenuId = 211;
+
 // One editor row: kind 1 one-line text, 2 multi-line, 6 date, 7 rating.
 struct xppEditorRow {
   uint16_t kind;
