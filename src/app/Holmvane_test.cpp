@@ -716,14 +716,7 @@ TEST_F(shell, TheWindowPresetsPlaceTheWindowAndItsPanes) {
   optSetBool(prfShowDebugMenu, 0);
   auto w = started();
   w->show();
-  auto sized = [&](QSize want) {
-    testui::pumpUntil([&] { return w->frameGeometry().size() == want; }, 3000);
-    // The layouts that the resize brings.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 400) QCoreApplication::processEvents();
-    return w->frameGeometry().size();
-  };
+  auto sized = [&](QSize want) { return settled(w.get(), want); };
   ASSERT_EQ(mainOnCommand(47001), 1);
   EXPECT_EQ(sized(QSize(600, 400)), QSize(600, 400));
   EXPECT_EQ(optGetRect(prfFindWinRect).right, 622);

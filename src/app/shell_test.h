@@ -230,6 +230,15 @@ class shell : public ::testing::Test {
     }
     return f();
   }
+  // Waits for the window's frame to take the size, then for the layouts the
+  // resize brings: the size it has then.
+  static QSize settled(QWidget* w, QSize want) {
+    testui::pumpUntil([&] { return w->frameGeometry().size() == want; }, 3000);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 400) QCoreApplication::processEvents();
+    return w->frameGeometry().size();
+  }
   // The window made and initialised, as the program's entry does it.
   std::unique_ptr<mainWindow> started() {
     auto w = std::make_unique<mainWindow>(optRect{0, 0, 900, 600});

@@ -6,12 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
-#include <algorithm>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+
+#include <algorithm>
 
 #include "app/mainFind.h"
 #include "findui/find/findWindows.h"
@@ -47,14 +46,6 @@ class presets : public shell {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     fndeFreeFindContexts();
     shell::TearDown();
-  }
-  // Waits for the window to take the size and for the layouts it brings.
-  static QSize settled(QWidget* w, QSize want) {
-    testui::pumpUntil([&] { return w->frameGeometry().size() == want; }, 3000);
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 400) QCoreApplication::processEvents();
-    return w->frameGeometry().size();
   }
   static wmBars storedBars() {
     return wmBars{int(optGetInt(prfMainWndLeftBarPos)), int(optGetInt(prfMainWndLeftHrzBarPos)),
