@@ -317,6 +317,17 @@ struct importAnswer {
   }
 };
 
+// The import's file chosen as importAnswer says; the import runs on a worker
+// of its own with a progress window, as in the program.
+void answerImportsAsTheProgramDoes() {
+  importUiHooks hooks{};
+  hooks.chooseImportFile = importAnswer::choose;
+  setImportUiHooks(&hooks);
+  uiServices progress{};
+  dspFillProgressServices(progress);
+  mergeUiServices(progress);
+}
+
 // The names of the catalogs below the tree's root.
 QStringList catalogNames(QTreeView* tree) {
   QStringList names;
@@ -333,13 +344,7 @@ TEST_F(shell, FileImportAddsTheCatalogsOfAnExportToTheTree) {
   ispRegisterPane();
   optSetBool(prfInspectorIsOpen, 0);
   optSetBool(prfInspectorIsDocked, 1);
-  importUiHooks hooks{};
-  hooks.chooseImportFile = importAnswer::choose;
-  setImportUiHooks(&hooks);
-  // The import runs on a worker of its own with a progress window, as in the program.
-  uiServices progress{};
-  dspFillProgressServices(progress);
-  mergeUiServices(progress);
+  answerImportsAsTheProgramDoes();
   auto w = started();
   w->resize(1100, 760);
   QTreeView* tree = treeOf(w.get());
@@ -403,12 +408,7 @@ TEST_F(shell, FileImportAddsTheCatalogsOfAnExportToTheTree) {
 // each volume of the export becomes a catalog in the tree; with the own-data
 // template it asks for the catalogs and writes the file's comments there.
 TEST_F(shell, FileImportAddsAWinCatalogExportsVolumesAndWritesOwnDataIntoTheChosenCatalog) {
-  importUiHooks hooks{};
-  hooks.chooseImportFile = importAnswer::choose;
-  setImportUiHooks(&hooks);
-  uiServices progress{};
-  dspFillProgressServices(progress);
-  mergeUiServices(progress);
+  answerImportsAsTheProgramDoes();
   auto w = started();
   w->resize(1100, 760);
   QTreeView* tree = treeOf(w.get());
