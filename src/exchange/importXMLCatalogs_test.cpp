@@ -242,6 +242,28 @@ void expectEndLines(const logCapture& log) {
   EXPECT_EQ(order, (std::vector<std::string>{"finishing XML import", "xml import completed.", "xmlImportThread ended."}));
 }
 
+// The import of the file stopped once it has read past its first items:
+// it ends within a second, adds no catalog and reports no failure (nor,
+// with noSummary, any text), and its thread ends in order.
+void expectAStopAddsNothing(const std::string& path, uint32_t templateId, bool noSummary) {
+  importEnv env(true);
+  logCapture log(2);
+  startImport(path, templateId);
+  ASSERT_TRUE(waitFor([] { return imptest::rec().lastPosition.load() > 100; }, 20000));
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(xmlImpEnd(imptest::kWindow), stOk);
+  EXPECT_TRUE(waitFor([] { return xmlImpLiveRequests() == 0; }, 1000));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  EXPECT_TRUE(env.added().empty());
+  EXPECT_TRUE(env.messages().empty());
+  EXPECT_EQ(dbCatCount(), 0u);
+  if (noSummary) {
+    std::lock_guard g(imptest::rec().lock);
+    EXPECT_TRUE(imptest::rec().texts.empty());
+  }
+  expectEndLines(log);
+}
+
 TEST(XmlImportStop, StopWhileImportingDropsTheDiskAndEndsTheThread) {
   const std::string path = writeFixture("big.xml", bigDisk({100000}));
   importEnv env(true);
@@ -285,18 +307,7 @@ TEST(XmlImportStop, AStoppedWhereIsItReportAddsNoCatalog) {
              "</DISK_NAME><SIZE>1</SIZE></ITEM>\n";
   }
   const std::string path = writeFixture("report.xml", xml + "</REPORT>\n");
-  importEnv env(true);
-  logCapture log(2);
-  startImport(path, xmlTemplateWhereIsIt);
-  ASSERT_TRUE(waitFor([] { return imptest::rec().lastPosition.load() > 100; }, 20000));
-  const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(xmlImpEnd(imptest::kWindow), stOk);
-  EXPECT_TRUE(waitFor([] { return xmlImpLiveRequests() == 0; }, 1000));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
-  EXPECT_TRUE(env.added().empty());
-  EXPECT_TRUE(env.messages().empty());
-  EXPECT_EQ(dbCatCount(), 0u);
-  expectEndLines(log);
+  expectAStopAddsNothing(path, xmlTemplateWhereIsIt, false);
 }
 
 TEST(XmlImportStop, AStoppedWinCatalogImportAddsNoCatalog) {
@@ -308,20 +319,7 @@ TEST(XmlImportStop, AStoppedWinCatalogImportAddsNoCatalog) {
     xml += "<Item><Disk>v" + std::to_string(i % 10) + "</Disk><File_path>d" + std::to_string(i / 1000) + "\\f" +
            std::to_string(i) + "</File_path><Filename>f" + std::to_string(i) + "</Filename><Size>1</Size></Item>\n";
   const std::string path = writeFixture("winCatalog.xml", xml + "</WinCatalog>\n");
-  importEnv env(true);
-  logCapture log(2);
-  startImport(path, xmlTemplateWinCatalog);
-  ASSERT_TRUE(waitFor([] { return imptest::rec().lastPosition.load() > 100; }, 20000));
-  const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(xmlImpEnd(imptest::kWindow), stOk);
-  EXPECT_TRUE(waitFor([] { return xmlImpLiveRequests() == 0; }, 1000));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
-  EXPECT_TRUE(env.added().empty());
-  EXPECT_TRUE(env.messages().empty());
-  EXPECT_EQ(dbCatCount(), 0u);
-  std::lock_guard g(imptest::rec().lock);
-  EXPECT_TRUE(imptest::rec().texts.empty());
-  expectEndLines(log);
+  expectAStopAddsNothing(path, xmlTemplateWinCatalog, true);
 }
 
 TEST(XmlImportStop, StopDuringADelayedHandOverEndsBeforeTheNextDisk) {
