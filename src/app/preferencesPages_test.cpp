@@ -14,6 +14,12 @@
 #include <memory>
 
 #include "shell_test.h"
+#include "inspector/ispInspector.h"
+#include "inspector/ispInstall.h"
+#include "inspector/ispRecords.h"
+#include "inspector/window/ispPane.h"
+#include "inspector/window/ispWindow.h"
+#include "readers/media/pdfBuilder_test.h"
 #include "prefs/optionsColumns.h"
 #include "prefs/optionsLabels.h"
 #include "system/debug.h"
@@ -202,6 +208,56 @@ TEST_F(shell, TheAppearancePageFromTheEditMenuAcrossARestart) {
   optReleaseRecord();
   pf::settingsCloseThread();
   EXPECT_EQ(columnsOf(optRecord()->prfLvColsCat), before);
+}
+
+// The poppler tools' folder chosen on the Helpers page and "Read PDF content
+// via Xpdf" checked, then OK: a PDF catalogued next, in the same run, shows
+// its text in the inspector's content section.
+TEST_F(shell, PdfContentSwitchedOnInTheHelpersPageCountsInTheSameRun) {
+  std::string folder;
+  for (const char* d : {"/usr/bin", "/bin", "/usr/local/bin"})
+    if (std::filesystem::exists(std::string(d) + "/pdftotext") && std::filesystem::exists(std::string(d) + "/pdftoppm")) {
+      folder = d;
+      break;
+    }
+  if (folder.empty()) GTEST_SKIP() << "no poppler-utils";
+  ispInstall();
+  ispRegisterPane();
+  optSetBool(prfInspectorIsOpen, 0);
+  optSetBool(prfInspectorIsDocked, 1);
+  auto w = started();
+  w->resize(1100, 760);
+  mainRegisterPreferences();
+  preferencesHooks p{};
+  p.chooseFolder = [](strBlock, strBlock) { return strFromFileName(g->chosen); };
+  mergePreferencesHooks(p);
+  g->chosen = folder;
+  onPage(w.get(), 8, "185", "preferencesHelpersPoppler", [](QWidget* page) {
+    in<QPushButton>(page, 1310)->click();
+    in<QCheckBox>(page, 1311)->setChecked(true);
+  });
+  ASSERT_EQ(optGetBool(prfScnXpdfReadContent), 1);
+
+  pdftest::pdfSpec spec;
+  spec.text = "Tidewater ledger";
+  const std::string docs = testenv::freshDir("documents");
+  testenv::writeFile(docs + "/ledger.pdf", pdftest::build(spec));
+  auto* list = folderShown(w.get(), docs, 1);
+  ASSERT_NE(list, nullptr);
+  if (!ispWindowObject() || !ispWindowObject()->isVisible()) mainOnCommand(cmdShowInspector);
+  ASSERT_NE(ispWindowObject(), nullptr);
+  list->details()->setFocus();
+  list->details()->setCurrentIndex(list->details()->model()->index(0, 0));
+  auto contentText = [] {
+    for (const ispSection& s : isp().sections)
+      if (s.id == ispSecContent)
+        for (const ispRow& r : s.rows)
+          if (QString::fromStdU16String(r.valueText).contains("Tidewater ledger")) return true;
+    return false;
+  };
+  EXPECT_TRUE(until(contentText)) << "the PDF's text in the content section";
+  testui::pumpUntil([] { return false; }, 300);
+  testui::saveScreenshot(w.get(), "inspectorPdfContent");
 }
 
 }  // namespace
