@@ -260,4 +260,33 @@ TEST_F(shell, PdfContentSwitchedOnInTheHelpersPageCountsInTheSameRun) {
   testui::saveScreenshot(w.get(), "inspectorPdfContent");
 }
 
+// A label renamed on the Labels page shows in the item list's label column
+// once OK is pressed, with no refresh by hand.
+TEST_F(shell, ARenamedLabelShowsInTheListsLabelColumnAfterOk) {
+  auto w = started();
+  w->resize(1100, 600);
+  mainRegisterPreferences();
+  auto* list = folderShown(w.get(), writeTree(), 2);
+  ASSERT_NE(list, nullptr);
+  list->details()->setFocus();
+  mainOnCommand(cmdViewDetails);
+  QAbstractItemModel* rows = list->details()->model();
+  auto cellsOfBeach = [rows] {
+    QStringList cells;
+    const QModelIndex row = rowNamed(rows, "beach.txt");
+    for (int c = 0; row.isValid() && c < rows->columnCount(); ++c) cells << rows->index(row.row(), c).data().toString();
+    return cells;
+  };
+  chooseWhenShown(1103);
+  rightClick(list, rowNamed(rows, "beach.txt"));
+  const QString before = QString::fromStdString(taken(optGetLabelName(3)));
+  ASSERT_TRUE(until([&] { return cellsOfBeach().contains(before); })) << cellsOfBeach().join(" | ").toStdString();
+
+  onPage(w.get(), 4, "151", "preferencesLabelsRenamed", [](QWidget* page) { in<QLineEdit>(page, 1103)->setText("Proofed"); });
+  EXPECT_EQ(taken(optGetLabelName(3)), "Proofed");
+  EXPECT_TRUE(until([&] { return cellsOfBeach().contains("Proofed"); })) << cellsOfBeach().join(" | ").toStdString();
+  testui::pumpUntil([] { return false; }, 200);
+  testui::saveScreenshot(w.get(), "listLabelColumnRenamed");
+}
+
 }  // namespace
