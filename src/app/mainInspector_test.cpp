@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "database/dbTokenValues.h"
@@ -18,6 +19,7 @@
 #include "inspector/window/ispWindow.h"
 #include "shell_test.h"
 #include "views/token/models/tokenRowModel.h"
+#include "views/window/windowLayout.h"
 
 namespace {
 
@@ -122,7 +124,7 @@ namespace {
 
 // On a 1024 x 768 screen the docked inspector is wide enough for its labels
 // (none of the item section's is cut), and its content follows the pane's
-// width when the pane is made wider.
+// width when the pane is made wider and when the bar beside it is dragged.
 TEST_F(inspectorShell, AtTenTwentyFourTheInspectorFitsItsLabelsAndFollowsItsPane) {
   auto w = started();
   w->resize(1024, 768);
@@ -147,6 +149,45 @@ TEST_F(inspectorShell, AtTenTwentyFourTheInspectorFitsItsLabelsAndFollowsItsPane
   inspector->resize(inspector->width() + 120, inspector->height());
   testui::pumpUntil([] { return false; }, 100);
   EXPECT_EQ(isp().windowWidth, before + 120);
+
+  // The bar at the inspector's left dragged 80 pixels to the right and back:
+  // the inspector and its content take each new width at once.
+  auto* host = w->findChild<QWidget*>("slotHost");
+  ASSERT_NE(host, nullptr);
+  wmLayout(true);
+  testui::pumpUntil([] { return false; }, 100);
+  auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, at, host->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(host, &e);
+  };
+  auto drag = [&](int by) {
+    const QPoint from = wmSplitterRect(1).center(), to = from + QPoint(by, 0);
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, from + QPoint(by / 2, 0), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    testui::pumpUntil([] { return false; }, 200);
+  };
+  // The widest right edge of the content's visible widgets.
+  auto contentRight = [&] {
+    int right = 0;
+    for (QWidget* c : inspector->content()->findChildren<QWidget*>())
+      if (c->isVisible()) right = std::max(right, c->mapTo(inspector, c->rect().topRight()).x());
+    return right;
+  };
+  ASSERT_FALSE(wmSplitterRect(1).isEmpty());
+  const int wide = inspector->width(), wideRight = contentRight();
+  for (const int by : {80, -80}) {
+    SCOPED_TRACE(by);
+    const int want = inspector->width() - by;
+    drag(by);
+    EXPECT_NEAR(inspector->width(), want, 2);
+    EXPECT_EQ(isp().windowWidth, inspector->width());
+    EXPECT_LE(contentRight(), inspector->width()) << "the content runs past the pane";
+    if (by > 0) testui::saveScreenshot(w.get(), "inspectorAfterItsBarIsDragged");
+  }
+  EXPECT_NEAR(inspector->width(), wide, 2);
+  EXPECT_NEAR(contentRight(), wideRight, 2) << "the content stays narrow";
 }
 
 }  // namespace

@@ -668,7 +668,9 @@ void ispWindow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   const int32_t oldWidth = isp().windowWidth;
   readGeometry();
-  if (isp().windowWidth != oldWidth) reflow();
+  // The event's own old width too: the move that comes first when the bar
+  // beside the docked window is dragged has read the new width already.
+  if (isp().windowWidth != oldWidth || e->size().width() != e->oldSize().width()) reflow();
   else updateScrollBar();
 }
 
