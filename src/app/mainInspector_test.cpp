@@ -2,6 +2,7 @@
 // Label and Rating boxes of a photo, what it shows for the tree's selection
 // and after a delete, and its width on a small screen.
 #include "app/mainInspector.h"
+#include "app/mainWriteBack.h"
 
 #include <gtest/gtest.h>
 
@@ -237,15 +238,26 @@ QList<uint32_t> checkedRatings(mainWindow* w) {
 }
 
 // A rating chosen through Item › Rating is checked in the submenu while the
-// item is selected; another item's rating takes its place.
+// item is selected and shown in the inspector's Rating box; another item's
+// rating takes its place; a rating picked in the box is the item's and the
+// submenu's.
 TEST_F(inspectorShell, TheRatingSubmenuChecksTheSelectedItemsRating) {
   const std::string folder = corpusPhotoCopies();
   if (folder.empty()) GTEST_SKIP() << "no corpus";
+  mainRegisterWriteBack();  // as the program's entry does
   auto w = started();
   w->resize(1100, 760);
   auto* list = folderShown(w.get(), folder, 2);
   ASSERT_NE(list, nullptr);
   QAbstractItemModel* rows = list->details()->model();
+  ispWindow* inspector = shownInspector();
+  ASSERT_NE(inspector, nullptr);
+  const dspChoiceList stars = dspRatingChoices(0, false);
+  ASSERT_EQ(stars.rows.size(), 6u);
+  auto shownRating = [&] {
+    QComboBox* b = box(inspector, ispFieldRating);
+    return b ? b->currentText().toStdU16String() : u"(no Rating box)";
+  };
   list->details()->setFocus();
   const QModelIndex canon = rowNamed(rows, "Canon_40D.jpg");
   list->details()->setCurrentIndex(canon);
@@ -263,6 +275,8 @@ TEST_F(inspectorShell, TheRatingSubmenuChecksTheSelectedItemsRating) {
   testui::pumpUntil([] { return false; }, 200);
   emit item->aboutToShow();
   EXPECT_EQ(checkedRatings(w.get()), QList<uint32_t>{cmdRatingFirst + 3});
+  EXPECT_TRUE(until([&] { return shownRating() == stars.rows[3].text; }))
+      << QString::fromStdU16String(shownRating()).toStdString();
 
   // The other photo: its own rating, the three stars no longer checked.
   list->details()->setCurrentIndex(rowNamed(rows, "Nikon_COOLPIX_P1.jpg"));
@@ -273,6 +287,18 @@ TEST_F(inspectorShell, TheRatingSubmenuChecksTheSelectedItemsRating) {
   testui::pumpUntil([] { return false; }, 200);
   emit item->aboutToShow();
   EXPECT_EQ(checkedRatings(w.get()), QList<uint32_t>{cmdRatingFirst + 3});
+
+  // Five stars picked in the inspector's box.
+  ASSERT_TRUE(until([&] { return shownRating() == stars.rows[3].text; }));
+  QComboBox* rating = box(inspector, ispFieldRating);
+  ASSERT_NE(rating, nullptr);
+  rating->setCurrentIndex(5);
+  emit rating->activated(5);
+  inspector->content()->setFocus();
+  EXPECT_TRUE(until([&] { return tokenRating(t) == 5; })) << tokenRating(t);
+  testui::pumpUntil([] { return false; }, 200);
+  emit item->aboutToShow();
+  EXPECT_EQ(checkedRatings(w.get()), QList<uint32_t>{cmdRatingFirst + 5});
 }
 
 }  // namespace
