@@ -371,8 +371,8 @@ TEST_F(inspectorShell, TheInspectorShowsWhatIsSelectedInTheTree) {
 namespace {
 
 // A new catalog stopped during its walk and kept when asked: the tree's
-// tooltip says it is incomplete, and File › Update Catalog finishes it and
-// takes the mark away.
+// tooltip and the inspector's Status line say it is incomplete, and File ›
+// Update Catalog finishes it and takes the mark away.
 TEST_F(inspectorShell, AKeptPartialCatalogIsMarkedUntilUpdateCatalogFinishesIt) {
   optSetBool(prfAskForPartialCatalogs, 1);
   auto w = started();
@@ -390,13 +390,28 @@ TEST_F(inspectorShell, AKeptPartialCatalogIsMarkedUntilUpdateCatalogFinishesIt) 
   const QString incomplete = "incomplete/constricted";
   EXPECT_TRUE(catalog.data(Qt::ToolTipRole).toString().contains(incomplete))
       << catalog.data(Qt::ToolTipRole).toString().toStdString();
+  ispWindow* inspector = shownInspector();
+  ASSERT_NE(inspector, nullptr);
+  // The texts the inspector shows.
+  auto shown = [&] {
+    QStringList texts;
+    for (QWidget* c : inspector->content()->findChildren<QWidget*>())
+      if (c->isVisible()) texts << c->property("text").toString();
+    return texts;
+  };
   tree->setCurrentIndex(catalog);
+  EXPECT_TRUE(until([&] { return isp().shown.kind == tokenKindCatalog && shown().contains(incomplete); }))
+      << shown().join(" | ").toStdString();
+  EXPECT_TRUE(shown().contains("Status"));
 
   ASSERT_EQ(mainOnCommand(cmdUpdate), 1);
   ASSERT_TRUE(until([] { return scnRunningScans() == 0; }));
   testui::pumpUntil([] { return false; }, 300);
   const QModelIndex updated = tree->model()->index(0, 0, root);
   EXPECT_FALSE(updated.data(Qt::ToolTipRole).toString().contains(incomplete));
+  tree->setCurrentIndex(updated);
+  EXPECT_TRUE(until([&] { return isp().shown.kind == tokenKindCatalog && shown().contains("Serial Number"); }));
+  EXPECT_FALSE(shown().contains(incomplete)) << shown().join(" | ").toStdString();
   tree->expand(updated);
   EXPECT_TRUE(until([&] { return tree->model()->rowCount(updated) == 1; })) << "the folder the walk never reached";
 }
