@@ -50,12 +50,14 @@ QStringList textsOf(QComboBox* b) {
   return out;
 }
 
-// A photo labelled through the list's Label menu: the inspector's Label box
-// offers "n.a." and the 15 labels and shows the item's, its Rating box the
-// six ratings with the item's; a label picked in the box is the item's.
+// A photo labelled and rated through the list's Label and Rating menus: the
+// inspector's Label box offers "n.a." and the 15 labels and shows the item's,
+// its Rating box the six ratings with the item's; a label picked in the box
+// is the item's.
 TEST_F(inspectorShell, TheLabelAndRatingBoxesOfAPhoto) {
   const std::string folder = corpusPhotoCopies();
   if (folder.empty()) GTEST_SKIP() << "no corpus";
+  mainRegisterWriteBack();  // as the program's entry does
   optSetBool(prfAllowEditIPTC, 1);
   auto w = started();
   w->resize(1100, 760);
@@ -79,12 +81,21 @@ TEST_F(inspectorShell, TheLabelAndRatingBoxesOfAPhoto) {
   ASSERT_TRUE(until([&] { return label->count() == 16; })) << textsOf(label).join(", ").toStdString();
   const dspChoiceList names = dspLabelChoices(false, 0, false, true);
   EXPECT_EQ(label->currentText().toStdU16String(), names.rows[3].text);
-  QComboBox* rating = box(inspector, ispFieldRating);
+  // Four stars from the list's Rating menu: the box shows them.
+  chooseWhenShown(cmdRatingFirst + 4);
+  rightClick(list, photo);
+  ASSERT_TRUE(until([&] { return tokenRating(t) == 4; })) << "the list's Rating menu";
+  const dspChoiceList stars = dspRatingChoices(0, false);
+  QComboBox* rating = nullptr;
+  EXPECT_TRUE(until([&] {
+    rating = box(inspector, ispFieldRating);
+    return rating && rating->currentText().toStdU16String() == stars.rows[4].text;
+  })) << (rating ? rating->currentText().toStdString() : "no Rating box");
   if (rating) {
     EXPECT_EQ(rating->count(), 6) << textsOf(rating).join(", ").toStdString();
-  } else {
-    ADD_FAILURE() << "no Rating box";
   }
+  label = box(inspector, ispFieldColorLabel);
+  ASSERT_NE(label, nullptr);
 
   // Both boxes open, side by side with the window.
   label->showPopup();
