@@ -30,6 +30,7 @@
 #include "prefs/options.h"
 #include "resources/stringTable.h"
 #include "scannedCatalogs.h"
+#include "search/findEngine.h"
 
 namespace {
 
@@ -315,6 +316,25 @@ TEST_F(CatalogSections, CatalogRowsByTheCatalogsState) {
   EXPECT_EQ(std::get<5>(rowsOf(ispSecStatistics)[0]), 3);
   EXPECT_EQ(std::get<0>(rowsOf(ispSecStatistics).back()), 16413);
   optSetBool(prfShowDebugMenu, 0);
+}
+
+// A found catalog (a find's hit standing for a catalog) shows the catalog's
+// own rows: every text is asked of the shown token, which the token engine
+// answers through the hit.
+TEST_F(CatalogSections, AFoundCatalogShowsTheCatalogsRows) {
+  fndeRegisterHooks();
+  findContext request{};
+  const uint32_t find = fndeRegisterFindCtx(&request);
+  ASSERT_EQ(fndeAddHit(find, catalog(trip)), stOk);
+  shown(catalog(trip));
+  const std::vector<uint32_t> ids = sectionIds();
+  const std::vector<rowTuple> want = rowsOf(ispSecInformation);
+  ASSERT_GT(want.size(), 10u);
+  shown(Token{tokenKindFoundItem, tokenNoId, find, 0, 0});
+  EXPECT_EQ(sectionIds(), ids);
+  EXPECT_EQ(rowsOf(ispSecInformation), want);
+  EXPECT_EQ(std::get<1>(rowOf(ispSecInformation, 8193)), "Trip");
+  fndeFreeFindContexts();
 }
 
 }  // namespace

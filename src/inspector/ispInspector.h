@@ -34,6 +34,7 @@ class ispInspector {
   int32_t windowWidth = 340;               // V of the layout
   int32_t windowHeight = 360;
   int32_t clientWidth = 323;               // C of the layout (the window less its scroll bar)
+  int32_t clientHeight = 360;              // the height the content is seen in
   ispRect workArea{0, 0, 1920, 1080};      // of the monitor that holds the window
   // The height in pixels that a text needs in a box of the width: the view
   // passes its font's metrics; null: the estimate of 13 pixels a line of
@@ -71,7 +72,7 @@ class ispInspector {
   uint32_t labelCounter = 24376;                  // the next label's control id
   uint32_t rememberedSection = ispSecInformation; // scrolled back to after a rebuild
   int32_t contentHeight = 0;                      // the scroll range
-  int32_t scrollPos = 0;
+  int32_t scrollPos = 0;                          // the scrolled distance: minus the content's offset
 
   // ---- saving edits
   bool saving = false;             // saveEditedValues runs

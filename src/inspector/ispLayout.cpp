@@ -19,7 +19,6 @@ constexpr int32_t headerHeight = 17;
 constexpr int32_t rowsBelowHeader = 22;
 constexpr int32_t lineHeight = 13;
 constexpr int32_t controlHeight = 20;
-constexpr int32_t toolButtonsWidth = 71;
 constexpr int32_t comboListHeight = 330;
 
 std::u16string viewOf(const strBlock& s) { return std::u16string(strView(s)); }
@@ -79,7 +78,8 @@ int32_t layoutRow(ispRow& r, int32_t y) {
   const int32_t V = st.windowWidth;
   const int32_t C = st.clientWidth;
   const int32_t L = st.labelColumn > 0 ? st.labelColumn : ispLabelColumn(V);
-  const uint16_t kind = ispEditingActive() && r.editKind != 0 ? r.editKind : r.viewKind;
+  const ispColumns x = ispColumnsOf(L);
+  const uint16_t kind = ispRowShownKind(r);
   switch (kind) {
     case ispKindText:
     case ispKindTextAlt: {
@@ -87,27 +87,27 @@ int32_t layoutRow(ispRow& r, int32_t y) {
       const bool annotation = ispIsAnnotationRow(r);
       if (annotation && r.valueText.back() == u'=') return -1;
       r.labelWindow =
-          makeLabel({5, y, L + 5, y + lineHeight}, ispStyleRight | ispStyleNoPrefix | ispStylePathEllipsis, labelText(r));
+          makeLabel({x.labelLeft, y, x.labelRight, y + lineHeight}, ispStyleRight | ispStyleNoPrefix | ispStylePathEllipsis, labelText(r));
       std::u16string value = annotation ? annotationValue(r.valueText) : r.valueText;
       const bool isLong = ispIsLongText(value, true);
       const int32_t h = isLong ? ispTextHeight(value, V - L - 25) : lineHeight;
       const uint32_t styles = isLong ? ispStyleNotify | ispStyleNoPrefix
                                      : ispStyleWordEllipsis | ispStyleNotify | ispStyleNoPrefix;
-      r.valueWindow = make(ispCtlValue, r.fieldId, {L + 12, y, V - 13, y + h}, styles, std::move(value));
+      r.valueWindow = make(ispCtlValue, r.fieldId, {x.valueLeft, y, x.valueRight, y + h}, styles, std::move(value));
       return h;
     }
     case ispKindPicture:
-      r.secondWindow = make(ispCtlPicture, r.fieldId, {8, y, V - 16, y + r.height}, 0, u"", r.picture);
+      r.secondWindow = make(ispCtlPicture, r.fieldId, {x.pictureLeft, y, x.wideRight, y + r.height}, 0, u"", r.picture);
       return r.height;
     case ispKindFullText: {
       const int32_t h = ispIsLongText(r.valueText, false) ? ispTextHeight(r.valueText, V - 32) : lineHeight;
-      r.secondWindow = make(ispCtlValue, r.fieldId, {16, y, V - 16, y + h}, ispStyleNoPrefix, r.valueText);
+      r.secondWindow = make(ispCtlValue, r.fieldId, {x.wideLeft, y, x.wideRight, y + h}, ispStyleNoPrefix, r.valueText);
       return h;
     }
     case ispKindPlainText: {
       if (!(st.editing || !r.editingOnly) || r.valueText.empty()) return -1;
       const int32_t h = ispIsLongText(r.valueText, false) ? ispTextHeight(r.valueText, V - L - 25) : lineHeight;
-      r.valueWindow = makeLabel({L + 12, y, V - 13, y + h}, ispStyleNoPrefix, r.valueText);
+      r.valueWindow = makeLabel({x.valueLeft, y, x.valueRight, y + h}, ispStyleNoPrefix, r.valueText);
       return h;
     }
     case ispKindEdit:
@@ -123,23 +123,22 @@ int32_t layoutRow(ispRow& r, int32_t y) {
         h = std::max(h, least);
         h = std::min(h, st.windowHeight - 44);
       }
-      r.valueWindow = make(ispRowControlKind(r), annotation ? 0 : r.fieldId, {L + 12, y - 2, C - 13, y - 2 + h}, 0,
+      r.valueWindow = make(ispRowControlKind(r), annotation ? 0 : r.fieldId, {x.valueLeft, y - 2, x.editRight, y - 2 + h}, 0,
                            std::move(value));
       return h;
     }
     case ispKindList:
     case ispKindCombo:
-      r.labelWindow = makeLabel({5, y + 2, L + 5, y + lineHeight}, ispStyleRight | ispStyleNoPrefix | ispStylePathEllipsis,
+      r.labelWindow = makeLabel({x.labelLeft, y + 2, x.labelRight, y + lineHeight}, ispStyleRight | ispStyleNoPrefix | ispStylePathEllipsis,
                                 labelText(r));
       r.valueWindow = make(kind == ispKindList ? ispCtlList : ispCtlCombo, r.fieldId,
-                           {L + 12, y - 2, V - 13, y - 2 + comboListHeight}, 0, u"");
+                           {x.valueLeft, y - 2, x.valueRight, y - 2 + comboListHeight}, 0, u"");
       ispFillRowCombo(r);
       return controlHeight;
     case ispKindDate: {
       editLabel(r, y, L);
-      const int32_t dateRight = L + 12 + (V - L - 25) * 55 / 100;
-      r.valueWindow = make(ispCtlDate, r.fieldId, {L + 12, y - 2, dateRight, y + 18}, 0, u"");
-      r.secondWindow = make(ispCtlTime, r.fieldId, {dateRight + 7, y - 2, V - 13, y + 18}, 0, u"");
+      r.valueWindow = make(ispCtlDate, r.fieldId, {x.valueLeft, y - 2, x.dateRight, y + 18}, 0, u"");
+      r.secondWindow = make(ispCtlTime, r.fieldId, {x.timeLeft, y - 2, x.valueRight, y + 18}, 0, u"");
       if (r.number != 0 && r.number != ispNumberVarious) {
         ispSetRowDate(r, static_cast<rwTime>(r.number));
       } else {
@@ -185,6 +184,37 @@ bool laidOut(const std::vector<uint32_t>& ids, uint32_t id) { return std::find(i
 
 int32_t ispLabelColumn(int32_t windowWidth) { return windowWidth * 29 / 100 - 2; }
 
+ispColumns ispColumnsOf(int32_t L) {
+  const ispInspector& st = isp();
+  const int32_t V = st.windowWidth;
+  const int32_t C = st.clientWidth;
+  ispColumns c;
+  c.labelRight = L + 5;
+  c.valueLeft = L + 12;
+  c.valueRight = V - 13;
+  c.editRight = C - 13;
+  c.dateRight = L + 12 + (V - L - 25) * 55 / 100;
+  c.timeLeft = c.dateRight + 7;
+  c.wideRight = V - 16;
+  c.headerRight = C - 5;
+  c.toolLeft = C - 81;
+  return c;
+}
+
+int32_t ispFitLabelColumn() {
+  ispInspector& st = isp();
+  // The width's share, wider where a label would be cut (up to 45 % of the
+  // width, the values keeping the rest).
+  st.labelColumn = ispLabelColumn(st.windowWidth);
+  if (st.labelWidth) {
+    int32_t widest = 0;
+    for (const ispSection& s : st.sections)
+      for (const ispRow& r : s.rows) widest = std::max(widest, st.labelWidth(labelText(r)) + 4);
+    st.labelColumn = std::max(st.labelColumn, std::min(widest, st.windowWidth * 45 / 100));
+  }
+  return st.labelColumn;
+}
+
 int32_t ispTextHeight(std::u16string_view text, int32_t width) {
   if (auto fn = isp().textHeight) return fn(text, width);
   strBlock s = strFromView(text);
@@ -225,20 +255,20 @@ int32_t ispLayoutRows(int32_t top, std::vector<ispRow>& rows) {
 int32_t ispPlaceToolButtons(ispSection& section, int32_t headerTop) {
   ispInspector& st = isp();
   const int32_t top = section.id == ispSecInformation ? 3 : headerTop - 2;
-  const int32_t W = st.clientWidth;
+  const int32_t left = ispColumnsOf(ispLabelColumn(st.windowWidth)).toolLeft;
   struct button {
     uint16_t kind;
-    int32_t left, right;
     uint16_t place;
     bool enabled, checked;
   };
   const button buttons[] = {
-      {ispCtlPopOut, W - 35, W - 13, 2, true, !st.docked},
-      {ispCtlEditValues, W - 58, W - 36, 1, st.readOnly == 0, st.editing},
-      {ispCtlCancelEditing, W - 81, W - 59, 0, ispEditingActive(), false},
+      {ispCtlPopOut, 2, true, !st.docked},
+      {ispCtlEditValues, 1, st.readOnly == 0, st.editing},
+      {ispCtlCancelEditing, 0, ispEditingActive(), false},
   };
   for (const button& b : buttons) {
-    const ispHandle h = make(b.kind, b.kind, {b.left, top, b.right, top + 22}, 0, u"");
+    const int32_t x = left + ispToolButtonStep * b.place;
+    const ispHandle h = make(b.kind, b.kind, {x, top, x + ispToolButtonWidth, top + 22}, 0, u"");
     st.controls.setEnabled(h, b.enabled);
     st.controls.setChecked(h, b.checked);
     // One row per button: a new layout replaces it.
@@ -250,7 +280,7 @@ int32_t ispPlaceToolButtons(ispSection& section, int32_t headerTop) {
     it->labelId = b.place;
     it->valueWindow = h;
   }
-  return toolButtonsWidth;
+  return ispToolButtonsWidth;
 }
 
 ispLayoutResult ispLayout() {
@@ -263,15 +293,7 @@ ispLayoutResult ispLayout() {
   const Token library = tokenSpecial(tokenSpecialLibrary);
   const bool single = st.sections.size() == 1;
   std::vector<uint32_t> placed;
-  // The label column: the width's share, wider where a label would be cut
-  // (up to 45 % of the width, the values keeping the rest).
-  st.labelColumn = ispLabelColumn(st.windowWidth);
-  if (st.labelWidth) {
-    int32_t widest = 0;
-    for (const ispSection& s : st.sections)
-      for (const ispRow& r : s.rows) widest = std::max(widest, st.labelWidth(labelText(r)) + 4);
-    st.labelColumn = std::max(st.labelColumn, std::min(widest, st.windowWidth * 45 / 100));
-  }
+  ispFitLabelColumn();
   int32_t y = 5;
   for (ispSection& s : st.sections) {
     s.toolButtonsPlaced = 0;
@@ -283,8 +305,9 @@ ispLayoutResult ispLayout() {
     // Beside the tool buttons the header is 71 pixels narrower (made so at
     // once, so that a reused header is not moved twice).
     const bool tools = s.id == ispSecInformation || (ispIsMetadataSection(s.id) && st.metadataWritable);
-    const int32_t right = st.clientWidth - 5 - (tools ? toolButtonsWidth : 0);
-    s.headerWindow = make(ispCtlHeader, s.id, {5, y, right, y + headerHeight}, 0, ispHeaderText(s));
+    const ispColumns x = ispColumnsOf(st.labelColumn);
+    const int32_t right = x.headerRight - (tools ? ispToolButtonsWidth : 0);
+    s.headerWindow = make(ispCtlHeader, s.id, {x.headerLeft, y, right, y + headerHeight}, 0, ispHeaderText(s));
     s.contentHeight = 0;
     s.contentTop = y + rowsBelowHeader;
     int32_t rowsTop = s.contentTop;

@@ -24,6 +24,9 @@ struct ispLayoutResult {
   ispRect windowRect;
 };
 
+// The width the header tool buttons take in their section's header.
+constexpr int32_t ispToolButtonsWidth = 71;
+
 // Lays out every shown section; the pooled controls are hidden afterwards.
 ispLayoutResult ispLayout();
 // Lays out one section's rows from the top; the height they take.
@@ -34,6 +37,27 @@ int32_t ispPlaceToolButtons(ispSection& section, int32_t headerTop);
 
 // The label column's right edge L (labels from 5 to L + 5).
 int32_t ispLabelColumn(int32_t windowWidth);
+
+// The horizontal places of the content's controls at the state's widths V
+// and C and a label column L; the layout places by them and a width change
+// re-places by them.
+struct ispColumns {
+  int32_t labelLeft = 5, labelRight;     // labels: 5 to L + 5
+  int32_t valueLeft, valueRight;         // values, lists and pickers: L + 12 to V - 13
+  int32_t editRight;                     // edits to C - 13
+  int32_t dateRight, timeLeft;           // the date picker over 55 % of the value column, the time after it
+  int32_t wideLeft = 16, wideRight;      // full-width texts: 16 to V - 16
+  int32_t pictureLeft = 8;               // pictures: 8 to V - 16
+  int32_t headerLeft = 5, headerRight;   // headers to C - 5, 71 less beside the tool buttons
+  int32_t toolLeft;                      // tool button n from toolLeft + 23 n, 22 wide
+};
+ispColumns ispColumnsOf(int32_t labelColumn);
+constexpr int32_t ispToolButtonWidth = 22;
+constexpr int32_t ispToolButtonStep = 23;
+// The label column of the shown rows at the state's width: L, wider (up to
+// 45 % of the width) where the view's label font would cut a label; kept as
+// the state's labelColumn.
+int32_t ispFitLabelColumn();
 // The height a text takes in a box of the width (the state's function, or
 // the estimate).
 int32_t ispTextHeight(std::u16string_view text, int32_t width);

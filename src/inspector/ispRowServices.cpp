@@ -61,10 +61,11 @@ uint32_t ispRowIdOfField(uint32_t dbField) {
   return noField;
 }
 
-uint16_t ispRowControlKind(const ispRow& row) {
-  const uint16_t kind = ispEditingActive() && row.editKind != 0 ? row.editKind : row.viewKind;
-  return ispControlKindOfViewKind(kind);
+uint16_t ispRowShownKind(const ispRow& row) {
+  return ispEditingActive() && row.editKind != 0 ? row.editKind : row.viewKind;
 }
+
+uint16_t ispRowControlKind(const ispRow& row) { return ispControlKindOfViewKind(ispRowShownKind(row)); }
 
 bool ispRowIsEditable(const ispRow& row) {
   const ispInspector& s = isp();

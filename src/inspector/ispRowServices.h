@@ -22,8 +22,10 @@ uint32_t ispRowDbField(const ispRow& row);
 uint32_t ispRowIdOfField(uint32_t dbField);
 inline uint32_t ispTypeIconId(uint32_t dbField) { return ispRowIdOfField(dbField); }
 
-// The control kind the row shows now: its edit kind's while editing is
-// active and it has one, else its view kind's.
+// The row kind (ispKind*) the row shows now: its edit kind while editing is
+// active and it has one, else its view kind.
+uint16_t ispRowShownKind(const ispRow& row);
+// The control kind (ispCtl*) of ispRowShownKind.
 uint16_t ispRowControlKind(const ispRow& row);
 // True when the row shows an editable control now: editing is active, the
 // edit kind is an edit, list or combo box, and IPTC/XMP and annotation rows

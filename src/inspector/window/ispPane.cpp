@@ -20,6 +20,7 @@
 #include "inspector/ispLookups.h"
 #include "inspector/ispMediaSections.h"
 #include "inspector/ispSave.h"
+#include "inspector/ispScrolling.h"
 #include "inspector/ispShowing.h"
 #include "inspector/window/ispTextEdit.h"
 #include "inspector/window/ispWindow.h"
@@ -146,11 +147,7 @@ statusCode rowPosition(uint32_t fieldId, uint32_t* position) {
 }
 
 void scrollIntoView(int32_t position, bool onlyWhenHidden) {
-  ispWindow* w = ispWindowObject();
-  if (!w) return;
-  const ispInspector& st = isp();
-  if (onlyWhenHidden && position >= st.scrollPos && position < st.scrollPos + st.windowHeight) return;
-  w->scrollTo(ispScrollTo(position));
+  if (ispWindowObject()) ispScrollTo(position, onlyWhenHidden);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "inspector/ispMediaSections.h"
 #include "inspector/ispRowServices.h"
 #include "inspector/ispSave.h"
+#include "inspector/ispScrolling.h"
 #include "inspector/ispShowing.h"
 #include "inspector/window/ispDateEdit.h"
 #include "inspector/window/ispHeaderButton.h"
@@ -34,6 +35,7 @@
 #include "inspector/window/ispTextEdit.h"
 #include "resources/stringTable.h"
 #include "uiservices/qtStrings.h"
+#include "uiservices/textControls.h"
 #include "views/panes/windowPanes.h"
 #include "views/window/windowManager.h"
 
@@ -112,10 +114,29 @@ ispWindow::ispWindow(QWidget* parent, bool docked)
   bar_->setObjectName(QStringLiteral("inspectorScrollBar"));
   bar_->setFixedWidth(kScrollBarWidth);
   bar_->setSingleStep(kWheelStep);
-  connect(bar_, &QScrollBar::valueChanged, this, [this](int v) {
-    isp().scrollPos = v;
-    content_->move(0, -v);
+  // The scroll bar's actions go to the model with their codes; its value
+  // set otherwise (a drag's end, a program) as the thumb's position.
+  connect(bar_, &QScrollBar::actionTriggered, this, [this](int action) {
+    uint32_t code = 0;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepSub: code = ispScrollLineUp; break;
+      case QAbstractSlider::SliderSingleStepAdd: code = ispScrollLineDown; break;
+      case QAbstractSlider::SliderPageStepSub: code = ispScrollPageUp; break;
+      case QAbstractSlider::SliderPageStepAdd: code = ispScrollPageDown; break;
+      case QAbstractSlider::SliderToMinimum: code = ispScrollTop; break;
+      case QAbstractSlider::SliderToMaximum: code = ispScrollBottom; break;
+      case QAbstractSlider::SliderMove:
+        code = ispScrollThumbTrack | (uint32_t(std::max(0, bar_->sliderPosition())) << 16);
+        break;
+      default: return;
+    }
+    ispScroll(0, code);
+    bar_->setSliderPosition(isp().scrollPos);
   });
+  connect(bar_, &QScrollBar::valueChanged, this, [](int v) {
+    if (v != isp().scrollPos) ispScroll(0, ispScrollThumbPosition | (uint32_t(std::max(0, v)) << 16));
+  });
+  bar_->installEventFilter(this);
   setAutoFillBackground(true);
   setDocked(docked, parent);
   ispInspector& st = isp();
@@ -123,6 +144,22 @@ ispWindow::ispWindow(QWidget* parent, bool docked)
   st.controls.setPort(this);
   st.textHeight = valueTextHeight;
   st.labelWidth = labelTextWidth;
+  // The model's scrolling and focus act on the window that exists.
+  static const ispScrollHooks scroll{
+      [](int32_t top) {
+        if (g_window) g_window->moveContent(top);
+      },
+      [](int32_t maximum, int32_t page, int32_t position, bool enabled) {
+        if (g_window) g_window->setScrollBar(maximum, page, position, enabled);
+      },
+      [](ispHandle h, uint8_t then) {
+        if (g_window) g_window->focusControl(h, then);
+      },
+      [](ispHandle h) -> std::unique_ptr<textControl> {
+        QWidget* w = g_window ? g_window->widgetOf(h) : nullptr;
+        return w ? uiTextControl(w) : nullptr;
+      }};
+  ispSetScrollHooks(&scroll);
 }
 
 ispWindow::~ispWindow() { forget(); }
@@ -168,8 +205,8 @@ void ispWindow::readGeometry() {
   st.windowWidth = width();
   st.clientWidth = width() - kScrollBarWidth;
   st.windowHeight = height();
-  const QRect g = isWindow() ? frameGeometry() : QRect(mapToGlobal(QPoint(0, 0)), size());
-  st.windowRect = ispRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+  st.clientHeight = height();
+  st.windowRect = outerRect();
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (screen) {
     const QRect a = screen->availableGeometry();
@@ -178,29 +215,55 @@ void ispWindow::readGeometry() {
   bar_->setGeometry(width() - kScrollBarWidth, 0, kScrollBarWidth, height());
 }
 
-void ispWindow::updateScrollBar() {
-  const ispInspector& st = isp();
-  const int range = std::max(0, st.contentHeight - height());
-  content_->resize(std::max(1, width() - kScrollBarWidth), std::max(st.contentHeight, height()));
-  const QSignalBlocker block(bar_);
-  bar_->setRange(0, range);
-  bar_->setPageStep(std::max(1, height()));
-  bar_->setValue(std::clamp(st.scrollPos, 0, range));
-  isp().scrollPos = bar_->value();
-  content_->move(0, -bar_->value());
+ispRect ispWindow::outerRect() const {
+  const QRect g = isWindow() ? frameGeometry() : QRect(mapToGlobal(QPoint(0, 0)), size());
+  return ispRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
-void ispWindow::scrollTo(int32_t position) {
-  isp().scrollPos = position;
-  updateScrollBar();
+void ispWindow::updateScrollBar() { updateScrollBar(-1); }
+
+void ispWindow::updateScrollBar(int32_t position) {
+  const ispInspector& st = isp();
+  content_->resize(std::max(1, width() - kScrollBarWidth), std::max(st.contentHeight, height()));
+  content_->move(0, -st.scrollPos);
+  ispUpdateScrollBar(position);
 }
+
+void ispWindow::scrollTo(int32_t position) { ispScrollTo(position, false); }
 
 void ispWindow::laidOut(const ispLayoutResult& r) {
   if (r.resized && isWindow()) setGeometry(rectOf(r.windowRect).adjusted(0, 0, 0, 0));
   isp().scrollPos = r.scrollPos;
-  updateScrollBar();
+  updateScrollBar(r.scrollPos);
   emit contentsChanged();
   content_->update();
+}
+
+void ispWindow::moveContent(int32_t top) { content_->move(0, top); }
+
+void ispWindow::setScrollBar(int32_t maximum, int32_t page, int32_t position, bool enabled) {
+  const QSignalBlocker block(bar_);
+  bar_->setRange(0, maximum);
+  bar_->setPageStep(page);
+  bar_->setSingleStep(kWheelStep);
+  bar_->setValue(position);
+  bar_->setEnabled(enabled);
+}
+
+void ispWindow::focusControl(ispHandle h, uint8_t then) {
+  QWidget* w = widgetOf(h);
+  if (!w) return;
+  if (auto* d = dynamic_cast<ispDateEdit*>(w))
+    w = d->edit()->isEnabled() ? static_cast<QWidget*>(d->edit()) : static_cast<QWidget*>(d->check());
+  w->setFocus(Qt::TabFocusReason);
+  if (then == ispFocusSelectAll) {
+    if (auto* e = dynamic_cast<ispTextEdit*>(w)) {
+      e->selectAll();
+      e->verticalScrollBar()->setValue(0);
+    }
+  } else if (then == ispFocusOpenList) {
+    if (auto* b = qobject_cast<QComboBox*>(w)) b->showPopup();
+  }
 }
 
 // ---- the widgets of the controls ------------------------------------------------------
@@ -492,7 +555,7 @@ void ispWindow::headerClicked(ispHandle h) {
     ispCollapseSection(id);
   else
     ispExpandSection(id);
-  updateScrollBar();
+  updateScrollBar(-1);
 }
 
 void ispWindow::toolButton(uint16_t id, ispHandle h) {
@@ -532,7 +595,7 @@ void ispWindow::toolButton(uint16_t id, ispHandle h) {
         }
       }
       ispSetEditMode(true);
-      if (section && ispHasSection(section)) scrollTo(ispScrollTo(ispSectionScrollY(section)));
+      if (section && ispHasSection(section)) ispScrollTo(ispSectionScrollY(section), false);
       return;
     }
     default:
@@ -562,36 +625,7 @@ void ispWindow::rightClick(ispHandle h, QPoint p) {
     ispWindowUp().contentMenu(h, controlId, p.x(), p.y(), 0, false, false, false, nullptr);
 }
 
-void ispWindow::focusNext(QWidget* from, bool backwards) {
-  // The editable widgets in row order.
-  std::vector<QWidget*> order;
-  for (const ispSection& s : isp().sections)
-    for (const ispRow& r : s.rows) {
-      if (!ispRowIsEditable(r) && !(r.labelWindow && ispLabelControlKind(r) == ispCtlLabelEdit)) continue;
-      for (ispHandle h : {r.labelWindow, r.valueWindow, r.secondWindow}) {
-        QWidget* w = widgetOf(h);
-        const ispControl* c = isp().controls.find(h);
-        if (!w || !c || !w->isVisible() || !w->isEnabled()) continue;
-        if (c->kind == ispCtlLabel || c->kind == ispCtlValue) continue;
-        order.push_back(w);
-      }
-    }
-  if (order.empty()) return;
-  const ispHandle at = handleOf(from);
-  auto it = std::find_if(order.begin(), order.end(), [&](QWidget* w) { return handleOf(w) == at; });
-  size_t i = 0;
-  if (it == order.end())
-    i = backwards ? order.size() - 1 : 0;
-  else
-    i = (size_t(it - order.begin()) + (backwards ? order.size() - 1 : 1)) % order.size();
-  QWidget* target = order[i];
-  if (auto* d = dynamic_cast<ispDateEdit*>(target))
-    target = d->edit()->isEnabled() ? static_cast<QWidget*>(d->edit()) : static_cast<QWidget*>(d->check());
-  target->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-  // Kept in view.
-  const int top = target->mapTo(content_, QPoint(0, 0)).y();
-  if (top < isp().scrollPos || top + target->height() > isp().scrollPos + height()) scrollTo(ispScrollTo(top - 5));
-}
+void ispWindow::focusNext(QWidget* from, bool backwards) { ispFocusNext(handleOf(from), backwards); }
 
 void ispWindow::showToolTip(ispHandle h, QPoint globalPos, QWidget* w) {
   const std::u16string text = ispToolTipText(h);
@@ -609,39 +643,6 @@ void ispWindow::showToolTip(ispHandle h, QPoint globalPos, QWidget* w) {
                                     .arg(std::min(half, w->fontMetrics().horizontalAdvance(qs(text)) + 8))
                                     .arg(html),
                      w);
-}
-
-void ispWindow::reflow() {
-  ispInspector& st = isp();
-  if (st.sections.empty()) return;
-  // What the user typed stays over the new layout.
-  struct typed {
-    size_t section, row;
-    bool label;
-    std::u16string text;
-  };
-  std::vector<typed> keep;
-  for (size_t s = 0; s < st.sections.size(); ++s)
-    for (size_t r = 0; r < st.sections[s].rows.size(); ++r) {
-      const ispRow& row = st.sections[s].rows[r];
-      for (bool label : {false, true}) {
-        const ispHandle h = label ? row.labelWindow : row.valueWindow;
-        const ispControl* c = st.controls.find(h);
-        if (!c || !dynamic_cast<ispTextEdit*>(widgetOf(h))) continue;
-        std::u16string now = text(h);
-        if (now != c->text) keep.push_back({s, r, label, std::move(now)});
-      }
-    }
-  const int32_t scroll = st.scrollPos;
-  ispLayout();
-  for (const typed& t : keep) {
-    if (t.section >= st.sections.size() || t.row >= st.sections[t.section].rows.size()) continue;
-    const ispRow& row = st.sections[t.section].rows[t.row];
-    if (auto* e = dynamic_cast<ispTextEdit*>(widgetOf(t.label ? row.labelWindow : row.valueWindow)))
-      e->setPlainText(qs(t.text));
-  }
-  st.scrollPos = scroll;
-  updateScrollBar();
 }
 
 bool ispWindow::userClose() {
@@ -666,12 +667,17 @@ void ispWindow::closeEvent(QCloseEvent* e) {
 
 void ispWindow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  const int32_t oldWidth = isp().windowWidth;
-  readGeometry();
-  // The event's own old width too: the move that comes first when the bar
-  // beside the docked window is dragged has read the new width already.
-  if (isp().windowWidth != oldWidth || e->size().width() != e->oldSize().width()) reflow();
-  else updateScrollBar();
+  // The model compares with the size before this change: a move that came
+  // first (the bar beside the docked window dragged) has read the new one.
+  if (e->oldSize().isValid()) {
+    ispInspector& st = isp();
+    st.windowWidth = e->oldSize().width();
+    st.clientWidth = e->oldSize().width() - kScrollBarWidth;
+    st.clientHeight = e->oldSize().height();
+  }
+  ispResized(outerRect(), width(), width() - kScrollBarWidth, height());
+  bar_->setGeometry(width() - kScrollBarWidth, 0, kScrollBarWidth, height());
+  content_->resize(std::max(1, width() - kScrollBarWidth), std::max(isp().contentHeight, height()));
 }
 
 void ispWindow::moveEvent(QMoveEvent* e) {
@@ -680,9 +686,11 @@ void ispWindow::moveEvent(QMoveEvent* e) {
 }
 
 void ispWindow::wheelEvent(QWheelEvent* e) {
+  // One line whatever the size of the turn: away from the user the content
+  // moves down.
   const int delta = e->angleDelta().y();
   if (delta == 0) return;
-  scrollTo(ispScrollTo(isp().scrollPos + (delta < 0 ? kWheelStep : -kWheelStep)));
+  ispScroll(delta > 0 ? ispScrollLine : -ispScrollLine, 0);
   e->accept();
 }
 
@@ -722,7 +730,7 @@ bool ispWindow::eventFilter(QObject* o, QEvent* e) {
       break;
     }
     case QEvent::Wheel:
-      if (o != bar_ && !qobject_cast<QComboBox*>(o)) {
+      if (!qobject_cast<QComboBox*>(o)) {
         wheelEvent(static_cast<QWheelEvent*>(e));
         return true;
       }

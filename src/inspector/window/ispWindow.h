@@ -40,8 +40,16 @@ class ispWindow final : public QWidget, public ispControlObserver, public ispCon
   // After a layout: the content's height, the scroll position, a floating
   // window's new rectangle.
   void laidOut(const ispLayoutResult& r);
+  // Scrolls so that the content position is the top (ispScrollTo).
   void scrollTo(int32_t position);
+  // The content widget's size and the scroll bar from the model (ispUpdateScrollBar
+  // at the position; -1 the current one).
   void updateScrollBar();
+  void updateScrollBar(int32_t position);
+  // What the model's scrolling asks of the view (ispScrollHooks).
+  void moveContent(int32_t top);
+  void setScrollBar(int32_t maximum, int32_t page, int32_t position, bool enabled);
+  void focusControl(ispHandle h, uint8_t then);
   // The window leaves the model at once (it is being destroyed).
   void forget();
   // The user closes the window (its close button): false when it stays open.
@@ -84,7 +92,8 @@ class ispWindow final : public QWidget, public ispControlObserver, public ispCon
   void rightClick(ispHandle h, QPoint globalPos);
   void focusNext(QWidget* from, bool backwards);
   void showToolTip(ispHandle h, QPoint globalPos, QWidget* w);
-  void reflow();
+  // The window's rectangle on the screen, a floating one's frame included.
+  ispRect outerRect() const;
 
   QWidget* content_;
   QScrollBar* bar_;

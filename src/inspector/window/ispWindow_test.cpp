@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QCalendarWidget>
@@ -31,8 +32,10 @@
 #include "inspector/ispIptcSections.h"
 #include "inspector/ispLookups.h"
 #include "inspector/ispRowAppend.h"
+#include "inspector/ispRowServices.h"
 #include "inspector/ispScannedItems_test.h"
 #include "inspector/ispSave.h"
+#include "inspector/ispScrolling.h"
 #include "inspector/ispShowing.h"
 #include "inspector/ispTaggedJpegs_test.h"
 #include "inspector/window/ispDateEdit.h"
@@ -776,6 +779,123 @@ TEST_F(InspectorWindow, Screenshots) {
   QApplication::processEvents();
   EXPECT_TRUE(isp().editing);
   testui::saveScreenshot(w, "inspector-docked-editing");
+}
+
+TEST_F(InspectorWindow, TheWheelAndTheScrollBarScrollTheContent) {
+  ispWindow* w = docked(QRect(560, 0, 340, 300));
+  const ispInspector& st = isp();
+  ASSERT_GT(st.contentHeight, w->height());
+  QScrollBar* bar = w->scrollBar();
+  EXPECT_TRUE(bar->isEnabled());
+  EXPECT_EQ(bar->maximum(), st.contentHeight - w->height());
+  // One wheel event moves 20 pixels, a large turn too; over a row's widget as over the window.
+  auto wheel = [&](QWidget* over, int delta) {
+    QWheelEvent e(QPointF(10, 10), over->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(over, &e);
+  };
+  wheel(w, -120);
+  EXPECT_EQ(st.scrollPos, 20);
+  wheel(at("64237"), -1200);
+  EXPECT_EQ(st.scrollPos, 40);
+  EXPECT_EQ(w->content()->y(), -40);
+  EXPECT_EQ(bar->value(), 40);
+  wheel(w, 360);
+  EXPECT_EQ(st.scrollPos, 20);
+  // The bar's own actions: a line, the end, the start.
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(st.scrollPos, 40);
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);
+  EXPECT_EQ(st.scrollPos, st.contentHeight - w->height());
+  EXPECT_EQ(w->content()->y(), -st.scrollPos);
+  bar->triggerAction(QAbstractSlider::SliderToMinimum);
+  EXPECT_EQ(st.scrollPos, 0);
+  bar->setValue(100);  // a drag's end
+  EXPECT_EQ(st.scrollPos, 100);
+  EXPECT_EQ(w->content()->y(), -100);
+  // Growing the window while scrolled moves the content down; everything
+  // fitting, it is back at the start.
+  w->resize(340, 350);
+  QApplication::processEvents();
+  EXPECT_EQ(st.scrollPos, 50);
+  w->resize(340, st.contentHeight + 50);
+  QApplication::processEvents();
+  EXPECT_EQ(st.scrollPos, 0);
+  EXPECT_EQ(w->content()->y(), 0);
+  EXPECT_FALSE(bar->isEnabled());
+  // A wider window re-places the value column.
+  w->resize(500, 300);
+  QApplication::processEvents();
+  const int32_t V = st.labelColumn + 12;
+  EXPECT_EQ(at("64237")->x(), V);
+  EXPECT_EQ(at("64237")->width(), (500 - 17) - V - 13);
+}
+
+TEST_F(InspectorWindow, TabWalksTheEditsAndListsAroundTheSections) {
+  ispWindow* w = docked(QRect(560, 0, 340, 300));
+  host.activateWindow();
+  QApplication::setActiveWindow(&host);
+  ispTextEdit* name = edit(ispFieldName);
+  ispTextEdit* last = edit(ispFieldUser1 + 1);
+  ASSERT_TRUE(name && last);
+  // From the last edit of the last section to the first of the first.
+  last->setFocus();
+  QTest::keyClick(last, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), name);
+  EXPECT_EQ(name->textCursor().selectedText(), QStringLiteral("a.jpg")) << "all selected";
+  EXPECT_EQ(isp().scrollPos, 0);
+  // Shift+Tab back to the last, scrolled into view.
+  QTest::keyClick(name, Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), last);
+  EXPECT_GT(isp().scrollPos, 0);
+  const QPoint top = last->mapTo(w, QPoint(0, 0));
+  EXPECT_GE(top.y(), 0);
+  EXPECT_LE(top.y() + last->height(), w->height());
+  // Into a drop-down: its list opens.
+  ispTextEdit* comment = edit(ispFieldComment);
+  comment->setFocus();
+  QTest::keyClick(comment, Qt::Key_Tab);
+  auto* label = at<QComboBox>("64240");
+  EXPECT_TRUE(label->view()->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), label->view()) << "the open list has the keys";
+  label->hidePopup();
+  // Editing off: no row is editable; Tab returns at once and the focus stays.
+  ispSetEditMode(false);
+  QApplication::processEvents();
+  w->setFocus();
+  QTest::keyClick(w, Qt::Key_Tab);
+  EXPECT_EQ(ispFocusNext(ispWindow::handleOf(w), false), stNotFound);
+}
+
+TEST_F(InspectorWindow, FloatingScrolledWithTheFocusInAnEditScreenshot) {
+  optSetRect(prfInspectorWinRect, optRect{40, 40, 400, 460});
+  auto* w = static_cast<ispWindow*>(ispCreate(nullptr, QRect()));
+  ispShowItem(items[0], ispShowAlways);
+  QApplication::processEvents();
+  w->resize(360, 420);
+  QApplication::processEvents();
+  const ispInspector& st = isp();
+  ASSERT_GT(st.contentHeight, w->height());
+  w->activateWindow();
+  QApplication::setActiveWindow(w);
+  ispScroll(0, ispScrollThumbPosition | (uint32_t((st.contentHeight - w->height()) / 2) << 16));
+  const int32_t half = st.scrollPos;
+  EXPECT_EQ(half, (st.contentHeight - w->height()) / 2);
+  // An edit in view takes the focus without a scroll.
+  uint32_t inView = 0;
+  for (const ispSection& s : st.sections)
+    for (const ispRow& r : s.rows) {
+      const ispControl* c = st.controls.find(r.valueWindow);
+      if (!inView && c && ispRowIsEditable(r) && ispIsEditKind(r.editKind) && c->rect.top >= half &&
+          c->rect.bottom <= half + st.clientHeight)
+        inView = r.fieldId;
+    }
+  ASSERT_NE(inView, 0u);
+  ASSERT_EQ(ispFocusField(inView), stOk);
+  QApplication::processEvents();
+  EXPECT_EQ(st.scrollPos, half);
+  EXPECT_EQ(QApplication::focusWidget(), edit(inView));
+  testui::saveScreenshot(w, "inspector-floating-scrolled");
 }
 
 }  // namespace
