@@ -384,8 +384,9 @@ TEST_F(shell, CatalogRenamesOfPhotosOutliveAnUpdate) {
   memFreeDA(&original);
 }
 
-// Show in File Manager on a row when no file manager answers and the
-// opener ends 3: a warning names the path and copies it when asked.
+// Show in File Manager on a row and Show catalog file on a catalog when no
+// file manager answers and the opener ends 3: a warning names the path and
+// copies it when asked.
 TEST_F(shell, AFileManagerThatDoesNotAnswerIsToldWithThePath) {
   fakeOpener(home_, 3);
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
@@ -406,6 +407,23 @@ TEST_F(shell, AFileManagerThatDoesNotAnswerIsToldWithThePath) {
   EXPECT_TRUE(shown.contains(QString::fromStdString(folder))) << shown.toStdString();
   EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QString::fromStdString(folder)))
       << QGuiApplication::clipboard()->text().toStdString();
+
+  // Show catalog file on the catalog in the tree: the same word, with the
+  // catalog file's path.
+  QTreeView* tree = treeOf(w.get());
+  const QModelIndex catalog = tree->model()->index(0, 0, tree->model()->index(0, 0));
+  ASSERT_TRUE(catalog.isValid());
+  tree->setCurrentIndex(catalog);
+  shown.clear();
+  testui::clickWhenShown("openFailedBox", "no", [&](QWidget* box) { shown = static_cast<QMessageBox*>(box)->text(); });
+  chooseWhenShown(cmdShowCatalogFile);
+  emit tree->customContextMenuRequested(tree->visualRect(catalog).center());
+  ASSERT_TRUE(until([&] { return !shown.isEmpty(); })) << "no word to the user";
+  std::string file;
+  for (const QString& line : shown.split(QLatin1Char('\n')))
+    if (line.startsWith(QLatin1Char('/'))) file = line.trimmed().toStdString();
+  EXPECT_TRUE(std::filesystem::is_regular_file(file)) << shown.toStdString();
+  EXPECT_EQ(std::filesystem::path(file).stem().string(), catalog.data().toString().toStdString());
   setUiMessages(nullptr);
 }
 
