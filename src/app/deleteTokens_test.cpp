@@ -141,3 +141,36 @@ TEST_F(shell, ADeletedItemLeavesNoRowAndItsTokenNamesNoOtherItem) {
 }
 
 }  // namespace
+
+#include "uiservices/prompts/prompts.h"
+
+namespace {
+
+// Delete › Delete from catalog and volume with the question on: the box says
+// the file goes to the trash, not that it is deleted for good; Delete takes
+// the row and the file goes to the trash.
+TEST_F(shell, TheDeleteQuestionSaysTheFileGoesToTheTrash) {
+  optSetBool(prfConfirmDeletion, 1);
+  optSetBool(prfEnableFileDelete, 1);
+  auto w = started();
+  dspInstallPrompts();
+  const std::string folder = writeTree();
+  auto* list = folderShown(w.get(), folder, 2);
+  ASSERT_NE(list, nullptr);
+  QAbstractItemModel* rows = list->details()->model();
+  QString said;
+  testui::clickWhenShown("Dialog199", "delete", [&](QWidget* box) {
+    if (auto* text = box->findChild<QLabel*>("1372")) said = text->text();
+    testui::saveScreenshot(box, "deleteQuestionFromTheList");
+  });
+  chooseWhenShown(cmdDeleteWithFiles);
+  rightClick(list, rowNamed(rows, "beach.txt"));
+  ASSERT_TRUE(until([&] { return !said.isEmpty(); })) << "no question";
+  EXPECT_TRUE(said.contains("trash")) << said.toStdString();
+  EXPECT_FALSE(said.contains("physically")) << said.toStdString();
+  EXPECT_TRUE(until([&] { return !rowNamed(rows, "beach.txt").isValid(); }));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/beach.txt"));
+  EXPECT_TRUE(std::filesystem::exists(home_ + "/.local/share/Trash/files/beach.txt"));
+}
+
+}  // namespace

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr uint32_t msgItems = 8984;     // "You are about to delete one or more files ... @@This can not be undone ..."
-constexpr uint32_t msgPhysical = 8985;  // "The respective file(s) will be physically deleted ..."
+constexpr uint32_t msgItems = 8984;     // "You are about to delete one or more files ... @@Their catalog entries ..."
+constexpr uint32_t msgPhysical = 8985;  // "The respective file(s) will be moved ... to the trash ..."
 constexpr uint32_t msgCaption = 13928, msgCatalogs = 13929, msgAlways = 13930, msgDelete = 13931, msgCancel = 13918;
 constexpr int iconSize = 128;
 
