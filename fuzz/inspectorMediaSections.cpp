@@ -25,14 +25,6 @@
 
 namespace {
 
-bool g_ready = [] {
-  (void)optGetBool(prfShowDebugMenu);  // the options record, made once before the inputs
-  dbInitCatList();
-  dbInitCatFldList();
-  ispInstall();
-  return true;
-}();
-
 // The types of tokenValues' seeds, in the same order.
 constexpr std::initializer_list<uint32_t> kTypes = {ieName,      ieComment,   ieOriginalName, ieDocText,
                                                    ieTags,      ieAudioTags, ieMediaInfo,    ieIptc,
@@ -62,6 +54,16 @@ void readBack() {
 }
 
 }  // namespace
+
+// Made once before the inputs (not by a static initialiser: the options'
+// own storage may be initialised after it).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  (void)optGetBool(prfShowDebugMenu);  // the options record
+  dbInitCatList();
+  dbInitCatFldList();
+  ispInstall();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
