@@ -70,6 +70,7 @@
 #include "uiservices/uiInstall.h"
 #include "app/quickFind.h"
 #include "search/queryEngine.h"
+#include "vocabularies/annotations.h"
 #include "vocabularies/keywords.h"
 #include "vocabularies/people.h"
 #include "vocabularies/xmpPresets.h"
@@ -104,6 +105,7 @@ void saveVocabularies() {
   kwSave(true);
   pplSave(true);
   xppFreePresets();
+  ansSave();
 }
 
 

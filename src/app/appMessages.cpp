@@ -18,6 +18,7 @@
 #include "scan/scanRun.h"
 #include "uiservices/appSignals.h"
 #include "views/window/wmDispatch.h"
+#include "vocabularies/annotations.h"
 #include "vocabularies/keywords.h"
 #include "vocabularies/people.h"
 
@@ -62,7 +63,7 @@ void amConnectEvents() {
   // The Label popup shows the new names.
   QObject::connect(s, &appSignals::labelsChanged, s, dspBuildLabelMenu);
   QObject::connect(s, &appSignals::generatorChanged, s, dbgMenuGeneratorState);
-  // Before the catalog folder is read again the keyword and people lists are
+  // Before the catalog folder is read again the keyword, people and annotation lists are
   // written for the old folder and released; they are loaded for the new one.
   QObject::connect(s, &appSignals::catalogAttributes, s, [](const Token& t, bool force) {
     if (!t.kind) return;
@@ -75,6 +76,7 @@ void amConnectEvents() {
   QObject::connect(s, &appSignals::databaseReloaded, s, [] {
     kwBeforeFolderReload();
     pplBeforeFolderReload();
+    ansBeforeFolderReload();
   });
 }
 
@@ -90,6 +92,7 @@ statusCode msgPCA(const DA* catalogs, bool force, bool quiet, bool noRebuild) {
   statusCode st = stOk;
   if (force || optGetBool(prfKeywordsAutoAdd)) st = kwGather(false, list, 0, quiet, noRebuild);
   if (force || optGetBool(prfPeopleAutoAdd)) st = pplGather(false, list, 0, quiet, noRebuild);
+  if (force || optGetBool(prfAnnotationsAutoAdd)) st = ansGather(false, list, 0, quiet, noRebuild);
   const uint32_t ms = pf::tickCount() - tick;
   if (catalogs)
     logFmt(logDetail, LOGSRC, __LINE__, "msgPCA: %lu catalogs' attributes processed. (%lums)",

@@ -3,6 +3,10 @@
 // shows, hides and keeps on top with itself.
 #include "app/Holmvane.h"
 #include "app/mainHooks.h"
+#include "findui/find/findWindows.h"
+#include "inspector/ispIptcSections.h"
+#include "vocabularies/annotations.h"
+#include "vocabularies/window/annotationsWindow.h"
 #include "vocabularies/window/keywordsWindow.h"
 #include "vocabularies/window/peopleWindow.h"
 #include "vocabularies/window/presetsWindow.h"
@@ -21,12 +25,36 @@ QWidget* toolWindow(uint32_t satellite) {
   }
 }
 
+// The annotation field list where the inspector and the find rows ask for it.
+void registerAnnotationList() {
+  ansInstall();
+  ispIptcHooks i{};
+  i.annotationNames = [](strList* out) {
+    DA names = ansListNames(false);
+    for (uint64_t n = 0; n < memCountDA(&names); ++n)
+      strListAppend(out, *static_cast<strBlock*>(memAtDA(&names, n)), true);
+    ansFreeNames(&names);
+  };
+  ispMergeIptcHooks(i);
+  findRowHooks f = findRowUp();
+  f.annotationFieldCount = ansChoiceCount;
+  f.annotationFieldName = [](uint32_t index) { return ansChoiceName(index, nullptr); };
+  setFindRowHooks(&f);
+  mainHooks h{};
+  h.loadAnnotations = [] { return int16_t(ansInit(nullptr)); };
+  // Saved and released on 32772, loaded for the new folder, window open or not.
+  h.refillAnnotations = ansReloadForNewFolder;
+  mergeMainHooks(h);
+}
+
 }  // namespace
 
 void mainRegisterVocabularyWindows() {
   kwRegisterClass();
   pplRegisterWindowClass();
   xppRegisterClass();
+  ansRegisterClass();
+  registerAnnotationList();
   if (mainUp().toolWindow != toolWindow) g_otherToolWindow = mainUp().toolWindow;
   mainHooks h{};
   h.toolWindow = toolWindow;

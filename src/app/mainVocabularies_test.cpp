@@ -3,6 +3,7 @@
 // windows, which come back after a quit and a restart; their filters,
 // staging areas, menus and the presets editor.
 #include <QApplication>
+#include <QFileDialog>
 #include <cstring>
 #include <QCheckBox>
 #include <QClipboard>
@@ -20,8 +21,12 @@
 #include "generatorlink/writeback/writeBack.h"
 #include "views/token/models/tokenRowModel.h"
 #include "app/appMessages.h"
+#include "inspector/ispIptcSections.h"
+#include "findui/find/findWindows.h"
+#include "vocabularies/annotations.h"
 #include "vocabularies/keywords.h"
 #include "vocabularies/people.h"
+#include "vocabularies/window/annotationsWindow.h"
 #include "vocabularies/window/keywordsWindow.h"
 #include "vocabularies/window/peopleWindow.h"
 #include "vocabularies/window/presetsWindow.h"
@@ -515,3 +520,188 @@ TEST_F(shell, APresetsRecordWrittenIntoAPhotoReadsBackInExiftool) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string annotationListFile() {
+  strBlock p = ansListPath(false, nullptr);
+  const std::string f = strToFileName(p);
+  memFreeDA(&p);
+  return f;
+}
+void writeAnnotationList(const std::string& file, std::initializer_list<const char*> names) {
+  std::string body;
+  for (const char* n : names) body += std::string("<name>") + n + "</name>\n";
+  testenv::writeFile(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<annoationFieldNames>\n<ansCount>3</ansCount>\n" +
+                               body + "</annoationFieldNames>\n");
+}
+QString toolsFirstLine() {
+  QMenu* m = ansPanel()->toolsMenu();
+  const QString t = uiMenuFind(m, ansCmdLoadedLine)->text();
+  delete m;
+  return t;
+}
+
+}  // namespace
+
+// Alt+A opens the annotations window at its origin; it lists, filters on
+// every change, adds and removes names; the quit writes them into the shared
+// list file, and the next start reads them and opens the window again.
+TEST_F(shell, TheAnnotationsWindowEditsTheFieldListAndTheQuitKeepsIt) {
+  auto w = started();
+  mainRegisterVocabularies();
+  writeAnnotationList(annotationListFile(), {"Client", "Lines", "RELIEF"});
+  ansClear();
+  ASSERT_EQ(ansInit(nullptr), stOk);  // the start's load, which the fixture's start leaves out
+  optSetRect(prfAnnotationsDlgRect, optRect{0, 0, 0, 0});
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  QTest::keySequence(w.get(), QKeySequence(Qt::ALT | Qt::Key_A));
+  ASSERT_TRUE(until([] { return shownTool("OrvistoAnnotationsWindow") != nullptr; }));
+  QWidget* win = shownTool("OrvistoAnnotationsWindow");
+  EXPECT_TRUE(uiCommandAction(40151)->isChecked());
+  EXPECT_EQ(win->geometry(), QRect(44, 44, 287, 368));
+  EXPECT_EQ(win->minimumSize(), QSize(287, 368));
+  auto* list = win->findChild<tokenListWidget*>("annotationsList");
+  ASSERT_NE(list, nullptr);
+  QAbstractItemModel* rows = list->details()->model();
+  EXPECT_EQ(namesIn(rows), (QStringList{"Client", "Lines", "RELIEF"})) << "the file's order";
+  auto* count = win->findChild<QLabel*>("1258");
+  EXPECT_EQ(count->text().toStdString(), "3 Annotations");
+  EXPECT_EQ(toolsFirstLine().toStdString(), "3 annotations loaded.");
+
+  // "+": a row "new Annotation" at the end, the list changed.
+  win->findChild<QPushButton*>("1325")->click();
+  EXPECT_EQ(rows->rowCount(), 4);
+  EXPECT_EQ(rows->index(3, 0).data().toString().toStdString(), "new Annotation");
+  EXPECT_EQ(count->text().toStdString(), "4 Annotations");
+  EXPECT_EQ(toolsFirstLine().toStdString(), "4 annotations loaded. *");
+  strBlock fresh = strFromView(u"new Annotation");
+  const Token added = ansFindByName(fresh);
+  memFreeDA(&fresh);
+  strBlock renamed = strFromView(u"Project=X");
+  EXPECT_EQ(tokenSetText(added, 1, renamed), stOk);
+  memFreeDA(&renamed);
+
+  // The filter: typed, erased, pasted.
+  auto* filter = win->findChild<QLineEdit*>("1425");
+  EXPECT_EQ(filter->placeholderText().toStdString(), "filter annotations...");
+  QTest::keyClicks(filter, "li");
+  EXPECT_EQ(namesIn(rows), (QStringList{"Client", "Lines", "RELIEF"}));
+  QTest::keyClick(filter, Qt::Key_Backspace);
+  QTest::keyClick(filter, Qt::Key_Backspace);
+  EXPECT_EQ(rows->rowCount(), 4);
+  QApplication::clipboard()->setText(QStringLiteral("ect"));
+  filter->paste();
+  EXPECT_EQ(namesIn(rows), (QStringList{"ProjectX"}));
+
+  // The picture: the filter typed, the count, the tools menu open.
+  win->resize(300, 400);
+  testui::pumpUntil([] { return false; }, 100);
+  QMenu* tools = ansPanel()->toolsMenu();
+  EXPECT_FALSE(uiMenuFind(tools, ansCmdLoadedLine)->isEnabled());
+  shotWithMenu(win, tools, win->findChild<QToolButton*>("1229")->mapToGlobal(QPoint(-150, 24)),
+               "annotationsWindowFilteredWithTools");
+  delete tools;
+  win->findChild<QToolButton*>("1424")->click();
+  EXPECT_EQ(rows->rowCount(), 4);
+
+  // "-" on two rows: gone from the list, the file unchanged until a save.
+  const std::string before = testenv::readFile(annotationListFile());
+  list->details()->selectionModel()->select(rows->index(1, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  list->details()->selectionModel()->select(rows->index(2, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  win->findChild<QPushButton*>("1326")->click();
+  EXPECT_EQ(namesIn(rows), (QStringList{"Client", "ProjectX"}));
+  EXPECT_EQ(testenv::readFile(annotationListFile()), before);
+
+  // The quit with the window open: the list written, the window back at the start.
+  mainShutdown();
+  w.reset();
+  optReleaseRecord();
+  pf::settingsCloseThread();
+  EXPECT_EQ(optGetBool(prfAnnotationsIsOpen), 1) << "opened again at the next start";
+  ASSERT_EQ(ansInit(nullptr), stOk);
+  DA back = ansListEntries(nullptr);
+  QStringList names;
+  for (uint64_t i = 0; i < memCountDA(&back); ++i) {
+    strBlock n = ansTokenText(tokenListAt(&back, i), 1);
+    names << QString::fromStdU16String(std::u16string(strView(n)));
+    memFreeDA(&n);
+  }
+  memFreeDA(&back);
+  EXPECT_EQ(names, (QStringList{"Client", "ProjectX"}));
+  ansClear();
+}
+
+// A read-only list greys save, flush and gather and refuses editing; a list
+// loaded from another file is written into the shared list file; flushing an
+// unchanged list loses nothing; the inspector and the find rows see the names.
+TEST_F(shell, TheAnnotationsToolsLoadFlushCloseAndAReadOnlyList) {
+  auto w = started();
+  mainRegisterVocabularies();
+  const std::string shared = annotationListFile();
+  writeAnnotationList(shared, {"Project", "Client"});
+  ::chmod(shared.c_str(), 0444);
+  ansClear();
+  ASSERT_EQ(ansInit(nullptr), stOk);
+  EXPECT_EQ(mainOnCommand(40151), 1);
+  ASSERT_TRUE(until([] { return shownTool("OrvistoAnnotationsWindow") != nullptr; }));
+  QWidget* win = shownTool("OrvistoAnnotationsWindow");
+  EXPECT_FALSE(win->findChild<QPushButton*>("1325")->isEnabled());
+  EXPECT_FALSE(win->findChild<QPushButton*>("1326")->isEnabled());
+  QMenu* tools = ansPanel()->toolsMenu();
+  for (uint32_t c : {ansCmdSave, ansCmdFlush, ansCmdGather}) EXPECT_FALSE(uiMenuFind(tools, c)->isEnabled()) << c;
+  EXPECT_TRUE(uiMenuFind(tools, ansCmdLoad)->isEnabled());
+  EXPECT_EQ(uiMenuFind(tools, ansCmdLoadedLine)->text().toStdString(), "2 annotations loaded. (Read-Only)");
+  delete tools;
+  EXPECT_TRUE(tokenIsReadOnly(Token{tokenKindAnnotation, 0, 0, 0, 0}));
+
+  // The inspector's rows follow the list; the find rows offer its names.
+  strList lines{};
+  for (const char16_t* l : {u"project=X", u"Remark", u"note="}) strListAppend(&lines, strFromView(l), false);
+  ansMatchList(&lines);
+  QStringList matched;
+  for (uint64_t i = 0; i < lines.count; ++i) {
+    strBlock l = strListGet(lines, i);
+    matched << QString::fromStdU16String(std::u16string(strView(l)));
+    memFreeDA(&l);
+  }
+  strListFree(&lines);
+  EXPECT_EQ(matched, (QStringList{"project=X", "Client=", "note="}));
+  ASSERT_EQ(findRowUp().annotationFieldCount(), 2u);
+  strBlock second = findRowUp().annotationFieldName(1);
+  EXPECT_EQ(strViewToUtf8(strView(second)), "Client");
+  memFreeDA(&second);
+  ::chmod(shared.c_str(), 0644);
+
+  // Load Annotations List... with a file outside the shared folder.
+  ansClear();
+  ASSERT_EQ(ansInit(nullptr), stOk);
+  const std::string other = home_ + "/elsewhere.xml";
+  writeAnnotationList(other, {"Owner", "Rights"});
+  testui::clickWhenShown("chooseFile", "none", [&](QWidget* d) {
+    static_cast<QFileDialog*>(d)->selectFile(QString::fromStdString(other));
+    QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+  });
+  ansPanel()->runCommand(ansCmdLoad);
+  auto* rows = win->findChild<tokenListWidget*>("annotationsList")->details()->model();
+  EXPECT_EQ(namesIn(rows), (QStringList{"Owner", "Rights"}));
+  EXPECT_TRUE(toolsFirstLine().endsWith(" *"));
+  EXPECT_TRUE(win->findChild<QPushButton*>("1325")->isEnabled());
+
+  // Flush on the list just saved: the window empties, the file keeps the names.
+  ansPanel()->runCommand(ansCmdSave);
+  EXPECT_NE(testenv::readFile(shared).find("<name>Owner</name>"), std::string::npos);
+  ansPanel()->runCommand(ansCmdFlush);
+  EXPECT_EQ(rows->rowCount(), 0);
+  EXPECT_EQ(win->findChild<QLabel*>("1258")->text().toStdString(), "0 Annotations");
+  // The user's close: 32797 with 32749 drops the record and clears the option.
+  win->close();
+  EXPECT_TRUE(until([] { return !wmPresent(wmGetWinInfo(0, paneAnnotations, nullptr, 0, 0)); }));
+  EXPECT_EQ(optGetBool(prfAnnotationsIsOpen), 0);
+  EXPECT_FALSE(uiCommandAction(40151)->isChecked());
+  mainShutdown();
+  EXPECT_NE(testenv::readFile(shared).find("<name>Rights</name>"), std::string::npos) << "the flush wrote nothing";
+}

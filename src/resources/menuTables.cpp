@@ -737,6 +737,32 @@ constexpr menuEntry kPresetTools[] = {
     popupEnd(),
 };
 
+// The annotations window's menus: the list's context menu (212) and the tools (213).
+constexpr menuEntry kAnnotationsContext[] = {
+    popup(u"AnnotationsContextMenu"),
+    item(44103, u"Copy"),
+    separator(),
+    item(50000, u"Find items with this annotation"),
+    popupEnd(),
+};
+constexpr menuEntry kAnnotationsTools[] = {
+    popup(u"AnnotationsTools"),
+    item(50001, u"no annotations found."),
+    separator(),
+    item(50002, u"Save Annotations List"),
+    separator(),
+    item(50003, u"Show Annotations List"),
+    item(50004, u"Save Annotations List As..."),
+    item(50005, u"Load Annotations List..."),
+    separator(),
+    item(50006, u"Flush Annotations List"),
+    separator(),
+    item(50007, u"Gather Annotations from Catalogs"),
+    item(50008, u"Keep Annotations on top"),
+    item(50009, u"Add Annotations automatically"),
+    popupEnd(),
+};
+
 constexpr menuResource kMenus[] = {
     {menuMainMenu, "IDR_TRVQ_Hauptmenu", kMainMenu, std::size(kMainMenu)},
     {menuItemContext, "ItemContext", kItemContext, std::size(kItemContext)},
@@ -758,6 +784,8 @@ constexpr menuResource kMenus[] = {
     {209, "FindRowToolsMenus", kFindRowTools, std::size(kFindRowTools)},
     {210, "PresetsContextMenu", kPresetsContext, std::size(kPresetsContext)},
     {211, "PresetTools", kPresetTools, std::size(kPresetTools)},
+    {212, "AnnotationsContextMenu", kAnnotationsContext, std::size(kAnnotationsContext)},
+    {213, "AnnotationsTools", kAnnotationsTools, std::size(kAnnotationsTools)},
 };
 
 // 126: the main window's accelerators, the one table of keys: the menus show

@@ -894,6 +894,7 @@ constexpr entry kTable[] = {
     {9099, u"Has XMP hierarchical keywords"},
     {9100, u"filter people..."},
     {9101, u"filter keywords..."},
+    {9102, u"filter annotations..."},
     {9103, u"Annotations"},
     {9104, u"Subtitles"},
     {9105, u"Has Subtitles"},
@@ -930,6 +931,15 @@ constexpr entry kTable[] = {
     {9137, u"Video Bitrate is at least"},
     {9138, u"Video Bitrate is at most"},
     {9139, u"Video Bitrate"},
+    {9140, u"new Annotation"},
+    {9141, u"@ annotations loaded."},
+    {9142, u"Gather annotations from all catalogs?"},
+    {9143,
+     u"Orvisto will gather all existing annotations from all files in all of your catalogs to populate your global "
+     u"annotations list.\nThis may take a while. All found annotations (without duplicates) will be appended to the "
+     u"global list."},
+    {9144, u"annotations found"},
+    {9145, u"Gathering all annotations from Library"},
     {9146, u"Copy XMP Annotations record"},
     {9148, u"Creator Contact Info"},
     {9149, u"Has XMP contact infos"},

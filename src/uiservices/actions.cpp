@@ -111,7 +111,9 @@ constexpr actComingRow kComing[] = {
 
 const char* actContextName(actContext c) {
   static constexpr const char* names[actContextCount] = {"main window", "list",       "tree",      "find window",
-                                                         "inspector",   "AutoUpdate window", "text field"};
+                                                         "inspector",   "AutoUpdate window", "text field",
+                                                         "keywords window", "people window", "presets window",
+                                                         "annotations window"};
   return at(c) < actContextCount ? names[at(c)] : "?";
 }
 

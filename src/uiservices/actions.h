@@ -13,7 +13,9 @@
 // The contexts are where a command is chosen: the main window (its menu bar,
 // toolbar and keys, which act on the active view), the item lists' and the
 // trees' context menus (on the selection of the view the menu came from),
-// the find window, the inspector, the AutoUpdate window and the text fields.
+// the find window, the inspector, the AutoUpdate window, the text fields and
+// each of the vocabulary tool windows (their tools and context menus, on the
+// window's panel as the target's widget and the row token as its parent).
 //
 // Commands that the menus show before the module carrying them out exists
 // are listed with the issue that brings that module (actComing); the list
@@ -34,8 +36,11 @@ class QMenu;
 class QWidget;
 struct tlvSelection;  // the views' selection summary (views/tlvSelection.h)
 
-enum class actContext : uint8_t { mainWindow, list, tree, findWindow, inspector, autoUpdate, textField };
-inline constexpr size_t actContextCount = 7;
+enum class actContext : uint8_t {
+  mainWindow, list, tree, findWindow, inspector, autoUpdate, textField,
+  keywordsWindow, peopleWindow, presetsWindow, annotationsWindow,
+};
+inline constexpr size_t actContextCount = 11;
 // The context's name as the menu walk and the log name it ("main window", ...).
 const char* actContextName(actContext c);
 

@@ -53,6 +53,7 @@ const vocGatherList kKeywords{
     &g_generation,
     snapshot,
     add,
+    false,
 };
 
 }  // namespace

@@ -62,6 +62,7 @@ const vocGatherList kPeople{
     &g_generation,
     snapshot,
     add,
+    false,
 };
 
 }  // namespace

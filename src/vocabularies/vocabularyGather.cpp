@@ -138,12 +138,22 @@ bool vocGatherItem(uint32_t itemId, uint32_t type, uint32_t length, const uint8_
   }
   if (text.empty()) return true;
   bool split = false;
-  const std::vector<std::u16string> lines = vocGatheredLines(text, &split);
+  std::vector<std::u16string> lines;
+  if (list.pairKeys) {
+    for (size_t pos = 0; pos < text.size();) {
+      size_t end = text.find_first_of(u"\r\n", pos);
+      if (end == std::u16string::npos) end = text.size();
+      if (end > pos) lines.push_back(text.substr(pos, end - pos));
+      pos = end + 1;
+    }
+  } else {
+    lines = vocGatheredLines(text, &split);
+  }
   if (split) logWithText(list.longLine, text, itemId, text.size());
   bool cancel = false;
   for (const std::u16string& line : lines) {
     if (!line.empty() && line.back() == u'\0') logWithText(list.invalidLine, line, itemId, line.size());
-    const std::u16string t = vocNormalised(line);
+    const std::u16string t = vocNormalised(list.pairKeys ? std::u16string_view(line).substr(0, line.find(u'=')) : line);
     if (t.empty()) continue;
     const bool isNew =
         list.paths && t.find(u'|') != std::u16string::npos ? job->paths.insert(t).second : job->known.add(t);

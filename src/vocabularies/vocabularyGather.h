@@ -38,6 +38,9 @@ struct vocGatherList {
   void (*snapshot)(vocDuplicateSet* known, uint64_t* count);
   // The hand-over (user-interface thread): the new texts into the list.
   void (*add)(const std::vector<std::u16string>& found, bool noRebuild);
+  // Each line of the text is a name=value pair and its name the entry (no
+  // splitting of long lines).
+  bool pairKeys;
 };
 
 // Gathers on the calling thread (the user-interface thread): the walk's
