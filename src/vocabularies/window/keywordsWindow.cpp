@@ -20,6 +20,7 @@
 
 #include "core/log.h"
 #include "core/windowTexts.h"
+#include "core/stringSearch.h"
 #include "database/tokenEngine.h"
 #include "frame/iconPictures.h"
 #include "generatorlink/writeback/writeBack.h"
@@ -27,6 +28,8 @@
 #include "prefs/options.h"
 #include "scan/driveEngine.h"
 #include "system/uiServices.h"
+#include "uiservices/actions.h"
+#include "uiservices/choosers.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
 #include "uiservices/textControls.h"
@@ -43,6 +46,7 @@ namespace {
 constexpr int kExpandAllBelow = 400;
 constexpr int64_t kFilterMaximum = 600;
 constexpr uint32_t kCmdWeb = 40138;
+constexpr int32_t kChooserXmlOrText = 14;
 
 QPointer<keywordsPanel> g_panel;
 
@@ -410,70 +414,158 @@ QMenu* keywordsPanel::contextMenu(const Token& t, bool withStaging) {
 // ---- commands ----------------------------------------------------------------------------
 
 statusCode keywordsPanel::onCommand(uint32_t command, const Token& t) {
-  switch (command) {
-    case kwTargetStaging:
-    case kwTargetTags:
-    case kwTargetIptc:
-    case kwTargetPreset:
-      target_ = command;
-      optSetInt(prfKeywordsInspTgt, command);
-      break;
-    case kwCmdDelete:
-    case kwCmdDeleteGroup:
-      if (kwDelete(t) == stOk) kwRefillWindow(false);
-      break;
-    case kwCmdDissolve:
-      if (kwDissolveGroup(t) == stOk) kwRefillWindow(false);
-      break;
-    case kwCmdCollapseAll:
-      if (treeRecord* r = tree(treeId_)) {
-        r->window->collapseAll();
-        r->window->expand(r->window->model()->index(0, 0));
-      }
-      break;
-    case kwCmdSave:
-      keywordStore().changed = 1;
-      if (kwSaveCommand() == stOk) keywordStore().changed = 0;
-      kwRefillWindow(false);
-      break;
-    case kwCmdImport: {
-      Token group{};
-      if (kwImport(&group) == stOk) {
-        kwRefillWindow(false);
-        if (group.kind) ttvSelectNode(treeId_, group);
-      }
-      break;
-    }
-    case kwCmdFlush:
-      ttvClear(treeId_);
-      kwSave(false);
-      break;
-    case kwCmdGather:
-      kwGatherAsk();
-      break;
-    case kwCmdKeepOnTop:
-      frame_->setKeepOnTop(!optGetBool(prfKeywordsKeepOnTop));
-      break;
-    case kwCmdAutoAdd:
-      optSetBool(prfKeywordsAutoAdd, optGetBool(prfKeywordsAutoAdd) ? 0 : 1);
-      break;
-    case kwCmdShowList: {
-      uint8_t shared = 0;
-      strBlock p = kwListPath(true, true, &shared);
-      drveShellOpenPath(p, true);
-      memFreeDA(&p);
-      break;
-    }
-    default:
-      if (command == kCmdWeb || isTagCommand(command) || isIptcCommand(command) || isPresetCommand(command) ||
-          isStagingCommand(command) || command == kwCmdFindItems) {
-        if (t.kind == tokenKindKeyword) applyText(keywordText(t), command);
-      }
-      break;
+  actTarget target;
+  target.context = actContext::keywordsWindow;
+  target.widget = this;
+  target.parent = t;
+  actRun(command, target);
+  if (g_panel == this) {
+    updateCountLabel();
+    enableButtons();
   }
-  updateCountLabel();
-  enableButtons();
   return stOk;
+}
+
+keywordsPanel* keywordsPanel::of(const actTarget& t) { return qobject_cast<keywordsPanel*>(t.widget); }
+
+uint8_t keywordsPanel::chooseTarget(uint32_t command, const actTarget& t) {
+  if (keywordsPanel* p = of(t)) p->target_ = command;
+  optSetInt(prfKeywordsInspTgt, command);
+  return 1;
+}
+
+uint8_t keywordsPanel::deleteKeyword(uint32_t, const actTarget& t) {
+  if (kwDelete(t.parent) == stOk) kwRefillWindow(false);
+  return 1;
+}
+
+uint8_t keywordsPanel::dissolveGroup(uint32_t, const actTarget& t) {
+  if (kwDissolveGroup(t.parent) == stOk) kwRefillWindow(false);
+  return 1;
+}
+
+uint8_t keywordsPanel::collapseAll(uint32_t, const actTarget& t) {
+  keywordsPanel* p = of(t);
+  if (treeRecord* r = p ? tree(p->treeId_) : nullptr) {
+    r->window->collapseAll();
+    r->window->expand(r->window->model()->index(0, 0));
+  }
+  return 1;
+}
+
+uint8_t keywordsPanel::saveList(uint32_t, const actTarget&) {
+  keywordStore().changed = 1;
+  if (kwSaveCommand() == stOk) keywordStore().changed = 0;
+  kwRefillWindow(false);
+  return 1;
+}
+
+uint8_t keywordsPanel::importList(uint32_t, const actTarget& t) {
+  Token group{};
+  if (kwImport(&group) == stOk) {
+    kwRefillWindow(false);
+    if (keywordsPanel* p = of(t); p && group.kind) ttvSelectNode(p->treeId_, group);
+  }
+  return 1;
+}
+
+uint8_t keywordsPanel::flushList(uint32_t, const actTarget& t) {
+  if (keywordsPanel* p = of(t)) ttvClear(p->treeId_);
+  kwSave(false);
+  return 1;
+}
+
+uint8_t keywordsPanel::gather(uint32_t, const actTarget&) {
+  kwGatherAsk();
+  return 1;
+}
+
+uint8_t keywordsPanel::keepOnTop(uint32_t, const actTarget& t) {
+  if (keywordsPanel* p = of(t)) p->frame_->setKeepOnTop(!optGetBool(prfKeywordsKeepOnTop));
+  return 1;
+}
+
+uint8_t keywordsPanel::autoAdd(uint32_t, const actTarget&) {
+  optSetBool(prfKeywordsAutoAdd, optGetBool(prfKeywordsAutoAdd) ? 0 : 1);
+  return 1;
+}
+
+uint8_t keywordsPanel::showList(uint32_t, const actTarget&) {
+  uint8_t shared = 0;
+  strBlock p = kwListPath(true, true, &shared);
+  drveShellOpenPath(p, true);
+  memFreeDA(&p);
+  return 1;
+}
+
+uint8_t keywordsPanel::saveListAs(uint32_t, const actTarget&) {
+  strBlock none = strFromView(u"");
+  strBlock path = dspGetFileName(none, true, kChooserXmlOrText);
+  memFreeDA(&none);
+  if (strLength(path)) {
+    uiUp().waitCursor(true);
+    kwSaveTo(false, &path, strEndsWithAnsi(path, ".txt", 0) ? kwFormatText : kwFormatXml);
+    kwRefillDisplay();
+    uiUp().waitCursor(false);
+  }
+  memFreeDA(&path);
+  return 1;
+}
+
+uint8_t keywordsPanel::loadList(uint32_t, const actTarget&) {
+  strBlock start = kwListPath(true, false, nullptr);
+  strBlock path = dspGetFileName(start, false, kChooserXmlOrText);
+  memFreeDA(&start);
+  if (strLength(path)) {
+    kwSave(false);
+    uiUp().waitCursor(true);
+    kwLoad(&path);
+    // Another file's list replaces the global list at the next save.
+    if (!kwIsSharedTextPath(path)) {
+      keywordStore().changed = 1;
+      keywordStore().readOnly = 0;
+    }
+    kwRefillDisplay();
+    uiUp().waitCursor(false);
+  }
+  memFreeDA(&path);
+  return 1;
+}
+
+// The keyword of the row to the items, a preset, the staging area, a find
+// or the web.
+uint8_t keywordsPanel::applyKeyword(uint32_t command, const actTarget& t) {
+  keywordsPanel* p = of(t);
+  if (!p || t.parent.kind != tokenKindKeyword) return 0;
+  p->applyText(keywordText(t.parent), command);
+  return 1;
+}
+
+void keywordsPanel::registerCommands() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  actRegister(actContext::keywordsWindow,
+              {{kwTargetStaging, kwTargetIptc, "keywords.doubleClickTarget", chooseTarget},
+               {kwTargetPreset, 0, "keywords.doubleClickTarget", chooseTarget},
+               {kwCmdDelete, kwCmdDeleteGroup, "keywords.delete", deleteKeyword},
+               {kwCmdDissolve, 0, "keywords.dissolveGroup", dissolveGroup},
+               {kwCmdCollapseAll, 0, "keywords.collapseAll", collapseAll},
+               {kwCmdSave, 0, "keywords.save", saveList},
+               {kwCmdSaveAs, 0, "keywords.saveAs", saveListAs},
+               {kwCmdLoad, 0, "keywords.load", loadList},
+               {kwCmdImport, 0, "keywords.import", importList},
+               {kwCmdFlush, 0, "keywords.flush", flushList},
+               {kwCmdGather, 0, "keywords.gather", gather},
+               {kwCmdKeepOnTop, 0, "keywords.keepOnTop", keepOnTop},
+               {kwCmdAutoAdd, 0, "keywords.autoAdd", autoAdd},
+               {kwCmdShowList, 0, "keywords.showList", showList},
+               {kCmdWeb, 0, "keywords.webPage", applyKeyword},
+               {kwCmdAddTags, kwCmdRemoveTags, "keywords.tags", applyKeyword},
+               {kwCmdAddIptc, kwCmdRemoveIptc, "keywords.iptcKeywords", applyKeyword},
+               {kwCmdAddPreset, kwCmdRemovePreset, "keywords.presetKeywords", applyKeyword},
+               {kwCmdAddStaging, kwCmdRemoveStaging, "keywords.stagingArea", applyKeyword},
+               {kwCmdFindItems, 0, "keywords.findItems", applyKeyword}});
 }
 
 // ---- the trees' notices --------------------------------------------------------------------
@@ -551,6 +643,7 @@ void kwRefillWindow(bool reload) {
 }
 
 void kwRegisterClass() {
+  keywordsPanel::registerCommands();
   toolPanel panel;
   panel.build = [](toolWindowFrame* frame) {
     auto* layout = new QVBoxLayout(frame);

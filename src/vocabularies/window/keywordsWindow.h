@@ -23,6 +23,7 @@ class QPushButton;
 class QStackedWidget;
 class stagingArea;
 class toolWindowFrame;
+struct actTarget;
 struct viewNotice;
 
 // Commands of the keyword menus.
@@ -50,7 +51,8 @@ class keywordsPanel : public QWidget {
   void fillTree();
   // The count, "Keywords" and, for a list that is not the shared text list, "(local)".
   void updateCountLabel();
-  // Runs a command of the menus on the token (none: an empty token): 0.
+  // Runs a command of the menus as the window's action on the token (none:
+  // an empty token): 0.
   statusCode onCommand(uint32_t command, const Token& t);
   // The tools menu (204) and the context menu of a keyword (202) as new menus.
   QMenu* toolsMenu();
@@ -63,8 +65,26 @@ class keywordsPanel : public QWidget {
   uint32_t filterTreeId() const { return filterTreeId_; }
   bool filterActive() const { return filterActive_; }
   uint32_t configuredAction() const { return action_; }
+  // The window's commands as actions of its context (once).
+  static void registerCommands();
 
  private:
+  static keywordsPanel* of(const actTarget& t);
+  static uint8_t chooseTarget(uint32_t command, const actTarget& t);
+  static uint8_t deleteKeyword(uint32_t command, const actTarget& t);
+  static uint8_t dissolveGroup(uint32_t command, const actTarget& t);
+  static uint8_t collapseAll(uint32_t command, const actTarget& t);
+  static uint8_t saveList(uint32_t command, const actTarget& t);
+  static uint8_t saveListAs(uint32_t command, const actTarget& t);
+  static uint8_t loadList(uint32_t command, const actTarget& t);
+  static uint8_t importList(uint32_t command, const actTarget& t);
+  static uint8_t flushList(uint32_t command, const actTarget& t);
+  static uint8_t gather(uint32_t command, const actTarget& t);
+  static uint8_t keepOnTop(uint32_t command, const actTarget& t);
+  static uint8_t autoAdd(uint32_t command, const actTarget& t);
+  static uint8_t showList(uint32_t command, const actTarget& t);
+  static uint8_t applyKeyword(uint32_t command, const actTarget& t);
+
   void filterChanged(const QString& text);
   void plus();
   void minus();

@@ -15,6 +15,7 @@
 
 #include "core/log.h"
 #include "core/windowTexts.h"
+#include "core/stringSearch.h"
 #include "database/tokenEngine.h"
 #include "frame/iconPictures.h"
 #include "prefs/optionIds.h"
@@ -22,6 +23,8 @@
 #include "prefs/optionsColumns.h"
 #include "scan/driveEngine.h"
 #include "system/uiServices.h"
+#include "uiservices/actions.h"
+#include "uiservices/choosers.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
 #include "uiservices/textControls.h"
@@ -36,6 +39,7 @@
 namespace {
 
 constexpr uint32_t kCmdWeb = 40138;
+constexpr int32_t kChooserXml = 2;
 QPointer<peoplePanel> g_panel;
 
 
@@ -309,47 +313,122 @@ QMenu* peoplePanel::contextMenu(const Token& t, bool withStaging) {
 }
 
 statusCode peoplePanel::onCommand(uint32_t command, const Token& t) {
-  switch (command) {
-    case pplTargetStaging:
-    case pplTargetIptc:
-      target_ = command;
-      break;
-    case pplCmdShowList: {
-      uint8_t shared = peopleStore().sharedText;
-      strBlock p = pplPaths(shared != 0, true, &shared);
-      drveShellOpenPath(p, true);
-      memFreeDA(&p);
-      break;
-    }
-    case pplCmdSave:
-      peopleStore().changed = 1;
-      if (pplWriteLists() == stOk) peopleStore().changed = 0;
-      break;
-    case pplCmdFlush:
-      tlvClear(listId_, false, false, -1);
-      pplSave(false);
-      break;
-    case pplCmdGather:
-      pplGatherAsk();
-      break;
-    case pplCmdKeepOnTop:
-      frame_->setKeepOnTop(!optGetBool(prfPeopleKeepOnTop));
-      break;
-    case pplCmdAutoAdd:
-      optSetBool(prfPeopleAutoAdd, optGetBool(prfPeopleAutoAdd) ? 0 : 1);
-      break;
-    default:
-      if ((command == kCmdWeb || isIptcCommand(command) || isStagingCommand(command) || command == pplCmdFindItems) &&
-          t.kind == tokenKindPerson)
-        applyText(personText(t), command);
-      break;
+  actTarget target;
+  target.context = actContext::peopleWindow;
+  target.widget = this;
+  target.parent = t;
+  actRun(command, target);
+  if (g_panel == this) {
+    updateCountLabel();
+    enableButtons();
   }
-  updateCountLabel();
-  enableButtons();
   return stOk;
 }
 
+// ---- the commands, each its own action ----
+
+peoplePanel* peoplePanel::of(const actTarget& t) { return qobject_cast<peoplePanel*>(t.widget); }
+
+uint8_t peoplePanel::chooseTarget(uint32_t command, const actTarget& t) {
+  if (peoplePanel* p = of(t)) p->target_ = command;
+  return 1;
+}
+
+uint8_t peoplePanel::showList(uint32_t, const actTarget&) {
+  uint8_t shared = peopleStore().sharedText;
+  strBlock p = pplPaths(shared != 0, true, &shared);
+  drveShellOpenPath(p, true);
+  memFreeDA(&p);
+  return 1;
+}
+
+uint8_t peoplePanel::saveList(uint32_t, const actTarget&) {
+  peopleStore().changed = 1;
+  if (pplWriteLists() == stOk) peopleStore().changed = 0;
+  return 1;
+}
+
+uint8_t peoplePanel::saveListAs(uint32_t, const actTarget&) {
+  strBlock none = strFromView(u"");
+  strBlock path = dspGetFileName(none, true, kChooserXml);
+  memFreeDA(&none);
+  if (strLength(path))
+    pplSaveTo(true, false, &path, strEndsWithAnsi(path, ".txt", 0) ? pplFormatText : pplFormatXml);
+  memFreeDA(&path);
+  return 1;
+}
+
+uint8_t peoplePanel::loadList(uint32_t, const actTarget& t) {
+  strBlock start = pplPaths(false, false, nullptr);
+  strBlock path = dspGetFileName(start, false, kChooserXml);
+  memFreeDA(&start);
+  if (strLength(path)) {
+    peoplePanel* p = of(t);
+    if (p) tlvClear(p->listId_, false, false, -1);
+    pplSave(false);
+    pplLoad(&path);
+    // Another file's list replaces the global list at the next save.
+    if (!pplIsSharedTextPath(path)) {
+      peopleStore().changed = 1;
+      peopleStore().readOnly = 0;
+    }
+    if (p) p->fillList();
+  }
+  memFreeDA(&path);
+  return 1;
+}
+
+uint8_t peoplePanel::flushList(uint32_t, const actTarget& t) {
+  if (peoplePanel* p = of(t)) tlvClear(p->listId_, false, false, -1);
+  pplSave(false);
+  return 1;
+}
+
+uint8_t peoplePanel::gather(uint32_t, const actTarget&) {
+  pplGatherAsk();
+  return 1;
+}
+
+uint8_t peoplePanel::keepOnTop(uint32_t, const actTarget& t) {
+  if (peoplePanel* p = of(t)) p->frame_->setKeepOnTop(!optGetBool(prfPeopleKeepOnTop));
+  return 1;
+}
+
+uint8_t peoplePanel::autoAdd(uint32_t, const actTarget&) {
+  optSetBool(prfPeopleAutoAdd, optGetBool(prfPeopleAutoAdd) ? 0 : 1);
+  return 1;
+}
+
+// The person of the row to the items, the staging area, a find or the web.
+uint8_t peoplePanel::applyPerson(uint32_t command, const actTarget& t) {
+  peoplePanel* p = of(t);
+  if (!p || t.parent.kind != tokenKindPerson) return 0;
+  p->applyText(personText(t.parent), command);
+  return 1;
+}
+
+void peoplePanel::registerCommands() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  actRegister(actContext::peopleWindow,
+              {{pplTargetStaging, pplTargetIptc, "people.doubleClickTarget", chooseTarget},
+               {pplCmdShowList, 0, "people.showList", showList},
+               {pplCmdSave, 0, "people.save", saveList},
+               {pplCmdSaveAs, 0, "people.saveAs", saveListAs},
+               {pplCmdLoad, 0, "people.load", loadList},
+               {pplCmdFlush, 0, "people.flush", flushList},
+               {pplCmdGather, 0, "people.gather", gather},
+               {pplCmdKeepOnTop, 0, "people.keepOnTop", keepOnTop},
+               {pplCmdAutoAdd, 0, "people.autoAdd", autoAdd},
+               {kCmdWeb, 0, "people.webPage", applyPerson},
+               {pplCmdAddIptc, pplCmdRemoveIptc, "people.iptcPeople", applyPerson},
+               {pplCmdAddStaging, pplCmdRemoveStaging, "people.stagingArea", applyPerson},
+               {pplCmdFindItems, 0, "people.findItems", applyPerson}});
+}
+
 void pplRegisterWindowClass() {
+  peoplePanel::registerCommands();
   toolPanel panel;
   panel.build = [](toolWindowFrame* frame) {
     auto* layout = new QVBoxLayout(frame);

@@ -21,12 +21,13 @@ class QPushButton;
 class QToolButton;
 class stagingArea;
 class toolWindowFrame;
+struct actTarget;
 struct viewNotice;
 
 enum : uint32_t {
   pplCmdAddIptc = 48110, pplCmdSetIptc = 48111, pplCmdRemoveIptc = 48112,
   pplCmdAddStaging = 48130, pplCmdSetStaging = 48131, pplCmdRemoveStaging = 48132,
-  pplCmdShowList = 48300, pplCmdSave = 48301, pplCmdFlush = 48304, pplCmdGather = 48306,
+  pplCmdShowList = 48300, pplCmdSave = 48301, pplCmdSaveAs = 48302, pplCmdLoad = 48303, pplCmdFlush = 48304, pplCmdGather = 48306,
   pplCmdKeepOnTop = 48307, pplCmdAutoAdd = 48308, pplCmdFindItems = 48400,
   // The double-click targets.
   pplTargetStaging = 48001, pplTargetIptc = 48002,
@@ -41,6 +42,7 @@ class peoplePanel : public QWidget {
   // All people, or those the filter's text finds, into the list.
   void fillList();
   void updateCountLabel();
+  // Runs the command as the window's action, on the row's token t.
   statusCode onCommand(uint32_t command, const Token& t);
   QMenu* toolsMenu();
   QMenu* contextMenu(const Token& t, bool withStaging);
@@ -49,8 +51,22 @@ class peoplePanel : public QWidget {
   void resetTargets();
   uint32_t listId() const { return listId_; }
   uint32_t configuredAction() const { return action_; }
+  // The window's commands as actions of its context (once).
+  static void registerCommands();
 
  private:
+  static peoplePanel* of(const actTarget& t);
+  static uint8_t chooseTarget(uint32_t command, const actTarget& t);
+  static uint8_t showList(uint32_t command, const actTarget& t);
+  static uint8_t saveList(uint32_t command, const actTarget& t);
+  static uint8_t saveListAs(uint32_t command, const actTarget& t);
+  static uint8_t loadList(uint32_t command, const actTarget& t);
+  static uint8_t flushList(uint32_t command, const actTarget& t);
+  static uint8_t gather(uint32_t command, const actTarget& t);
+  static uint8_t keepOnTop(uint32_t command, const actTarget& t);
+  static uint8_t autoAdd(uint32_t command, const actTarget& t);
+  static uint8_t applyPerson(uint32_t command, const actTarget& t);
+
   void plus();
   void minus();
   void apply();

@@ -30,6 +30,7 @@
 #include "prefs/options.h"
 #include "prefs/optionsColumns.h"
 #include "scan/driveEngine.h"
+#include "uiservices/actions.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
 #include "uiservices/textControls.h"
@@ -586,62 +587,103 @@ QMenu* presetsPanel::contextMenu(const Token& t) {
 }
 
 statusCode presetsPanel::onCommand(uint32_t command, const Token& t) {
-  auto copy = [](const QString& s) { QApplication::clipboard()->setText(s); };
-  switch (command) {
-    case xppCmdCopyName:
-      copy(presetText(t, 1));
-      break;
-    case xppCmdCopyPath:
-      copy(qtText(strView(xppPresetPath(t, xppStore().local))));
-      break;
-    case xppCmdCopyFolderPath:
-      copy(qtText(strView(xppGlbDbInfo(xppStore().local, false))));
-      break;
-    case xppCmdCopyXmpRecord:
-      copy(presetText(t, xppFieldXmpRecord));
-      break;
-    case xppCmdKeepOnTop:
-      frame_->setKeepOnTop(!optGetBool(prfPresetsKeepOnTop));
-      break;
-    case xppCmdSaveAll:
-      saveCurrent();
-      break;
-    case xppCmdShow: {
-      strBlock p = t.kind == tokenKindPreset ? xppPresetPath(t, xppStore().local) : xppGlbDbInfo(xppStore().local, false);
-      drveShellOpenPath(p, t.kind == tokenKindPreset);
-      memFreeDA(&p);
-      break;
-    }
-    case xppCmdRefresh: {
-      saveCurrent();
-      const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
-      refresh(keys & (Qt::ShiftModifier | Qt::AltModifier));
-      break;
-    }
-    case xppCmdDelete:
-      removeSelected();
-      break;
-    case xppCmdStoreLocally:
-      saveCurrent();
-      optSetBool(prfStorePresetsLocally, xppStore().local ? 0 : 1);
-      refresh(true);
-      break;
-    case xppCmdBackup:
-    case xppCmdPublish: {
-      saveCurrent();
-      const bool backup = command == xppCmdBackup;
-      xppCopyPresets(backup);
-      if (bool(xppStore().local) == backup) refresh(true);
-      break;
-    }
-    default:
-      break;
-  }
-  updateCountLabel();
+  actTarget target;
+  target.context = actContext::presetsWindow;
+  target.widget = this;
+  target.parent = t;
+  actRun(command, target);
+  if (g_panel == this) updateCountLabel();
   return stOk;
 }
 
+// ---- the commands, each its own action ----
+
+presetsPanel* presetsPanel::of(const actTarget& t) { return qobject_cast<presetsPanel*>(t.widget); }
+
+uint8_t presetsPanel::copyText(uint32_t command, const actTarget& t) {
+  QString text;
+  if (command == xppCmdCopyName || command == xppCmdCopyXmpRecord) {
+    text = presetText(t.parent, command == xppCmdCopyName ? 1u : uint32_t(xppFieldXmpRecord));
+  } else {
+    strBlock p = command == xppCmdCopyPath ? xppPresetPath(t.parent, xppStore().local)
+                                           : xppGlbDbInfo(xppStore().local, false);
+    text = qtText(strView(p));
+    memFreeDA(&p);
+  }
+  QApplication::clipboard()->setText(text);
+  return 1;
+}
+
+uint8_t presetsPanel::keepOnTop(uint32_t, const actTarget& t) {
+  if (presetsPanel* p = of(t)) p->frame_->setKeepOnTop(!optGetBool(prfPresetsKeepOnTop));
+  return 1;
+}
+
+uint8_t presetsPanel::saveAll(uint32_t, const actTarget& t) {
+  if (presetsPanel* p = of(t)) p->saveCurrent();
+  return 1;
+}
+
+uint8_t presetsPanel::showPresets(uint32_t, const actTarget& t) {
+  const bool one = t.parent.kind == tokenKindPreset;
+  strBlock p = one ? xppPresetPath(t.parent, xppStore().local) : xppGlbDbInfo(xppStore().local, false);
+  drveShellOpenPath(p, one);
+  memFreeDA(&p);
+  return 1;
+}
+
+uint8_t presetsPanel::refreshList(uint32_t, const actTarget& t) {
+  presetsPanel* p = of(t);
+  if (!p) return 0;
+  p->saveCurrent();
+  p->refresh(QGuiApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::AltModifier));
+  return 1;
+}
+
+uint8_t presetsPanel::deletePresets(uint32_t, const actTarget& t) {
+  if (presetsPanel* p = of(t)) p->removeSelected();
+  return 1;
+}
+
+uint8_t presetsPanel::storeLocally(uint32_t, const actTarget& t) {
+  presetsPanel* p = of(t);
+  if (!p) return 0;
+  p->saveCurrent();
+  optSetBool(prfStorePresetsLocally, xppStore().local ? 0 : 1);
+  p->refresh(true);
+  return 1;
+}
+
+// Backup copies the global presets into the local folder, publish the other way.
+uint8_t presetsPanel::copyPresets(uint32_t command, const actTarget& t) {
+  presetsPanel* p = of(t);
+  if (!p) return 0;
+  p->saveCurrent();
+  const bool backup = command == xppCmdBackup;
+  xppCopyPresets(backup);
+  if (bool(xppStore().local) == backup) p->refresh(true);
+  return 1;
+}
+
+void presetsPanel::registerCommands() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  actRegister(actContext::presetsWindow,
+              {{xppCmdCopyName, 0, "presets.copyName", copyText},
+               {xppCmdCopyPath, xppCmdCopyFolderPath, "presets.copyPath", copyText},
+               {xppCmdCopyXmpRecord, 0, "presets.copyXmpRecord", copyText},
+               {xppCmdKeepOnTop, 0, "presets.keepOnTop", keepOnTop},
+               {xppCmdSaveAll, 0, "presets.saveAll", saveAll},
+               {xppCmdShow, 0, "presets.show", showPresets},
+               {xppCmdRefresh, 0, "presets.refresh", refreshList},
+               {xppCmdDelete, 0, "presets.delete", deletePresets},
+               {xppCmdStoreLocally, 0, "presets.storeLocally", storeLocally},
+               {xppCmdBackup, xppCmdPublish, "presets.copyPresets", copyPresets}});
+}
+
 void xppRegisterClass() {
+  presetsPanel::registerCommands();
   toolPanel panel;
   panel.build = [](toolWindowFrame* frame) {
     auto* layout = new QVBoxLayout(frame);

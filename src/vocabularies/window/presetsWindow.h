@@ -24,6 +24,7 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 class toolWindowFrame;
+struct actTarget;
 
 // Commands of the presets menus: the context menu (210) and the tools menu
 // (211, its storage items shown with Shift).
@@ -60,6 +61,7 @@ class presetsPanel : public QWidget {
   void updateCountLabel();
   // A new preset in the list, selected.
   void listAdd(const Token& t);
+  // Runs the command as the window's action on the row's token t.
   statusCode onCommand(uint32_t command, const Token& t);
   QMenu* toolsMenu(bool shift);
   QMenu* contextMenu(const Token& t);
@@ -84,6 +86,8 @@ class presetsPanel : public QWidget {
   bool rowIsEmpty(const xppEditorRow& r) const;
   Token currentPreset() const { return current_; }
   uint32_t listId() const { return listId_; }
+  // The window's commands as actions of its context (once).
+  static void registerCommands();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -93,6 +97,15 @@ class presetsPanel : public QWidget {
   void selectionChanged();
   void markLabel(xppEditorRow& r);
   void removeSelected();
+  static presetsPanel* of(const actTarget& t);
+  static uint8_t copyText(uint32_t command, const actTarget& t);
+  static uint8_t keepOnTop(uint32_t command, const actTarget& t);
+  static uint8_t saveAll(uint32_t command, const actTarget& t);
+  static uint8_t showPresets(uint32_t command, const actTarget& t);
+  static uint8_t refreshList(uint32_t command, const actTarget& t);
+  static uint8_t deletePresets(uint32_t command, const actTarget& t);
+  static uint8_t storeLocally(uint32_t command, const actTarget& t);
+  static uint8_t copyPresets(uint32_t command, const actTarget& t);
 
   toolWindowFrame* frame_;
   uint32_t listId_ = 0;
