@@ -705,3 +705,62 @@ TEST_F(shell, TheAnnotationsToolsLoadFlushCloseAndAReadOnlyList) {
   mainShutdown();
   EXPECT_NE(testenv::readFile(shared).find("<name>Rights</name>"), std::string::npos) << "the flush wrote nothing";
 }
+
+namespace {
+
+// Answers the next file chooser with the path.
+void answerChooser(const std::string& path) {
+  testui::clickWhenShown("chooseFile", "none", [path](QWidget* d) {
+    static_cast<QFileDialog*>(d)->selectFile(QString::fromStdString(path));
+    QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+  });
+}
+
+}  // namespace
+
+// "Save ... List As..." writes the list into the chosen file in the form its
+// ending names; "Load ... List..." takes a list from another file, which
+// the quit then writes into the shared list file.
+TEST_F(shell, TheKeywordsAndPeopleWindowsSaveAsAndLoadAChosenFile) {
+  auto w = started();
+  mainRegisterVocabularies();
+  strBlock k = strFromView(u"Places|Rome\nAnimals");
+  kwAdd(k);
+  memFreeDA(&k);
+  strBlock p = strFromView(u"Anna\nBen");
+  pplAdd(p);
+  memFreeDA(&p);
+  triggerEdit(w.get(), 40121);
+  triggerEdit(w.get(), 40143);
+  ASSERT_TRUE(until([] { return kwPanel() && pplPanel(); }));
+  const std::string dir = testenv::freshDir("lists");
+
+  answerChooser(dir + "/mine.txt");
+  kwPanel()->onCommand(kwCmdSaveAs, Token{});
+  EXPECT_EQ(testenv::readFile(dir + "/mine.txt"), "Animals\r\nPlaces\r\n\tRome\r\n") << "the text list by its ending";
+  answerChooser(dir + "/people.xml");
+  pplPanel()->onCommand(pplCmdSaveAs, Token{});
+  EXPECT_NE(testenv::readFile(dir + "/people.xml").find("<ppl>Anna</ppl>\n<ppl>Ben</ppl>"), std::string::npos);
+
+  testenv::writeFile(dir + "/other.txt", "Birds\n\tOwl\n");
+  answerChooser(dir + "/other.txt");
+  kwPanel()->onCommand(kwCmdLoad, Token{});
+  EXPECT_EQ(kwCount(), 2u);
+  EXPECT_EQ(keywordStore().changed, 1) << "replaces the global list at the next save";
+  testenv::writeFile(dir + "/others.xml", "<peopleList>\n<ppl>Cleo</ppl>\n</peopleList>\n");
+  answerChooser(dir + "/others.xml");
+  pplPanel()->onCommand(pplCmdLoad, Token{});
+  EXPECT_EQ(namesIn(shownTool("OrvistoPeopleWindow")->findChild<tokenListWidget*>("peopleList")->details()->model()),
+            (QStringList{"Cleo"}));
+
+  mainShutdown();
+  // Without a shared folder the global lists are the data folder's XML lists.
+  uint8_t shared = 0;
+  strBlock kwFile = kwListPath(true, true, &shared);
+  strBlock pplFile = pplPaths(true, true, &shared);
+  EXPECT_NE(testenv::readFile(strToFileName(kwFile)).find("<kwg1 name=\"Birds\">\n<kwd>Owl</kwd>"), std::string::npos);
+  EXPECT_NE(testenv::readFile(strToFileName(pplFile)).find("<peopleCount>1</peopleCount>\n<ppl>Cleo</ppl>"),
+            std::string::npos);
+  memFreeDA(&kwFile);
+  memFreeDA(&pplFile);
+}
