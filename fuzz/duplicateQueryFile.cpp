@@ -40,8 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fdQueryFromText(std::string(reinterpret_cast<const char*>(data), size), &q) != stOk) return 0;
   dupQuery again;
   if (fdQueryFromText(fdLastQueryText(q), &again) != stOk) std::abort();
-  // Texts that the decoder does not give back as they were (a path text
-  // with stray control characters) are the encoder's; everything else holds.
-  if (!sameQuery(q, again) && q.pathText.find_first_of(u"\r") == std::u16string::npos) std::abort();
+  if (!sameQuery(q, again)) std::abort();
   return 0;
 }

@@ -228,7 +228,9 @@ statusCode fdQueryFromText(const std::string& bytes, dupQuery* out) {
   strBlock src = leaf(text, "srcCats", &found);
   q.srcCats = catalogsOf(src);
   memFreeDA(&src);
-  q.trgSearchSource = static_cast<uint8_t>(numberIn(text, "trgSearchSource"));
+  // The switches are 0 or 1 as the writer writes them: any other number
+  // is on, also one whose low byte is 0.
+  q.trgSearchSource = numberIn(text, "trgSearchSource") ? 1 : 0;
   strBlock trg = leaf(text, "trgCats", &found);
   q.trgCats = catalogsOf(trg);
   memFreeDA(&trg);
@@ -239,7 +241,7 @@ statusCode fdQueryFromText(const std::string& bytes, dupQuery* out) {
       {"cmpISRC", &dupQuery::cmpISRC},       {"ignArcCnt", &dupQuery::ignArcCnt},
       {"ignFld", &dupQuery::ignFld},         {"ignHidden", &dupQuery::ignHidden},
   };
-  for (const auto& [name, field] : switches) q.*field = static_cast<uint8_t>(numberIn(text, name));
+  for (const auto& [name, field] : switches) q.*field = numberIn(text, name) ? 1 : 0;
   strBlock t = leaf(text, "limitKind", &found);
   if (found) {
     q.limitKind = 1;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "core/appEvents.h"
 #include "database/dbCatHeader.h"
@@ -230,6 +231,21 @@ TEST_F(DuplicateSearch, TheLastUsedFileRoundTripAndDefaults) {
   EXPECT_EQ(old.level, 3);
   EXPECT_EQ(old.onlySrc, 0);
   EXPECT_EQ(old.limitKind, 0);
+  // A switch holding another number than 0 or 1 (here 2 and 256) is on, as
+  // the next write of the query says.
+  dupQuery odd;
+  ASSERT_EQ(fdQueryFromText("<OrvistoFindDuplicatesQuery>\n<findDup>2</findDup>\n<ignFld>256</ignFld>\n"
+                            "<trgSearchSource>3</trgSearchSource>\n<cmpISRC>0</cmpISRC>\n"
+                            "</OrvistoFindDuplicatesQuery>\n",
+                            &odd),
+            stOk);
+  EXPECT_EQ(odd.findDup, 1);
+  EXPECT_EQ(odd.ignFld, 1);
+  EXPECT_EQ(odd.trgSearchSource, 1);
+  EXPECT_EQ(odd.cmpISRC, 0);
+  dupQuery again;
+  ASSERT_EQ(fdQueryFromText(fdLastQueryText(odd), &again), stOk);
+  EXPECT_EQ(std::make_tuple(again.findDup, again.ignFld, again.trgSearchSource), std::make_tuple(1, 1, 1));
   // Missing and empty files; the written file read back with a fresh id.
   dupQuery untouched;
   untouched.level = 42;
