@@ -658,8 +658,9 @@ int32_t fndeGetHitRating(const Token* t);
 uint32_t fndeHitInt(const Token* t, uint32_t fieldId);
 // Writes through a found item: the hit's own copy and then its catalog
 // item, announced (32771) with the item's token. A catalog hit is not
-// written (0), except for its label. When the catalog item refuses the
-// change, the hit is refreshed from its item and the failure is returned.
+// written (0), except for its label. An item of a catalog whose file cannot
+// be written gives 22102 and nothing changes. When the catalog item refuses
+// the change, the hit is refreshed from its item and the failure is returned.
 // Ratings are clamped to 0..5; a hit without IPTC record gets an empty one
 // first. Texts: 2141, 2142 and 2170-2177 are tagged values, 2199 the
 // metadata text (each element applied), the others fields of the record;

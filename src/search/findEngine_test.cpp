@@ -32,6 +32,7 @@
 #include "database/dbUnload.h"
 #include "database/dbCatHeader.h"
 #include "database/dbTokenValues.h"
+#include "database/dbTokenParents.h"
 #include "database/dbItemTree.h"
 #include "database/tokenEngine.h"
 #include "logCapture.h"
@@ -2977,6 +2978,43 @@ TEST(FoundItems, WritesThroughAFoundItemReachItsCatalogItem) {
   fndeFreeFindContexts();
 }
 
+// A catalog whose file lost its write bits keeps its items, and so does the
+// hit that stands for one of them: the write gives 22102, unannounced.
+TEST(FoundItems, AWriteIntoAReadOnlyCatalogChangesNothing) {
+  savedCatalogs cats;
+  imageInstallDbHooks();
+  fndeRegisterHooks();
+  const uint32_t id = cats.add("Locked", 2, 100);
+  strBlock path = dbCatFilePath(id);
+  const std::string file = strToFileName(path);
+  memFreeDA(&path);
+  ASSERT_EQ(dbCatFiles().loadCatData(id, 1, 1), stOk);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  // The refused save is how a shown catalog learns that its file is locked.
+  dbCatMarkChanged(id, catChangedItems);
+  EXPECT_EQ(dbSaveCatalog(id, nullptr), stAccessDenied);
+  uint32_t folder = 0;
+  dbCatParentFolder(id, &folder);
+  const Token item{tokenKindItem, folder, id, 2, 0};
+  ASSERT_TRUE(dbTokenIsReadOnly(item));
+  const uint16_t changedBefore = dbCatChangedFlags(id);
+  bareFind f;
+  ASSERT_EQ(fndeAddHit(f.id, item), 0);
+  const Token hit{tokenKindFoundItem, tokenNoId, f.id, 0, 0};
+  const int32_t hitBefore = tokenRating(hit), itemBefore = dbItemIptcBits(id, 2);
+  changeRecorder changes;
+  EXPECT_EQ(fndeSetRatingViaHit(&hit, 3), stAccessDenied);
+  EXPECT_EQ(fndeSetDateViaHit(&hit, 30000000), stAccessDenied);
+  EXPECT_EQ(tokenRating(hit), hitBefore);
+  EXPECT_EQ(dbItemIptcBits(id, 2), itemBefore);
+  EXPECT_TRUE(changedTokens().empty());
+  EXPECT_EQ(dbCatChangedFlags(id), changedBefore);
+  ::chmod(file.c_str(), 0644);
+  dbSetFindHooks(nullptr);
+  dbSetModuleHooks(nullptr);
+  fndeFreeFindContexts();
+}
+
 // ---- find within found items -----------------------------------------------------------------------------
 
 namespace {
@@ -3424,6 +3462,71 @@ TEST(FindInFoundItems, RefusalsAndACancel) {
     ASSERT_GE(all.size(), 3u);
     EXPECT_EQ(all[all.size() - 2], (std::pair<uint32_t, int64_t>{32802, int64_t(fndeHitCount(f.id))})) << delayMs;
   }
+  fndeSetNarrowingBatch(0);
+  fndeFreeFindContexts();
+}
+
+// Labels written through found items (as the user-interface thread does)
+// while a narrowing tests and removes the hits: the narrowing keeps exactly
+// the hits whose names pass, each with its last label, and the writes go to
+// hits still there (a removed one answers 0 and changes nothing).
+TEST(FindInFoundItems, LabelsWrittenThroughHitsDuringANarrowing) {
+  dbTestStorage storage;
+  genCatalogSpec spec;
+  spec.files = 20000;
+  const genCatalog g = genMakeCatalog(spec);
+  fndeSetNarrowingBatch(64);
+  {
+    everyItemFind f(g.catalogId);
+    std::vector<uint32_t> keep;
+    uint32_t last = 0;
+    {
+      DA tokens = fndeHitTokens(f.id);
+      for (uint64_t i = 0; i < tokens.count; ++i) {
+        const uint32_t hitId = static_cast<const Token*>(memAtDA(&tokens, i))->id3;
+        last = std::max(last, hitId);
+        const std::string name = entryText(f.id, hitId, ieName);
+        if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".jpg") == 0) keep.push_back(hitId);
+      }
+      memFreeDA(&tokens);
+    }
+    ASSERT_GT(keep.size(), 100u);
+    findQuery* q = queryNew(scopeFoundItems, 0, 0, 0, 1);
+    addText(q, faName, 2, u".jpg");
+    statusCode st = stOk;
+    findContext run = compiledRun(q, scopeFoundItems, f.id, &st);
+    ASSERT_EQ(st, stOk);
+    run.cancel = &f.cancel;
+    narrowingNotices notices;
+    std::atomic<bool> done{false};
+    std::atomic<int> written{0};
+    std::thread labeller([&] {
+      std::mt19937 r(5);
+      while (!done.load()) {
+        const Token t{tokenKindFoundItem, tokenNoId, f.id, uint32_t(r() % (last + 1)), 0};
+        if (fndeSetLabelViaHit(&t, 1 + r() % 7) == stOk) ++written;
+      }
+    });
+    EXPECT_EQ(fndeFindInFoundItems(&run), stOk);
+    done = true;
+    labeller.join();
+    freeRun(&run);
+    EXPECT_GT(written.load(), 0);
+    std::vector<uint32_t> left;
+    {
+      DA tokens = fndeHitTokens(f.id);
+      for (uint64_t i = 0; i < tokens.count; ++i) {
+        const Token t = *static_cast<const Token*>(memAtDA(&tokens, i));
+        if (fndeGetHit(f.id, t.id3).kind != tokenKindItem) continue;
+        left.push_back(t.id3);
+        Token ref{};
+        ASSERT_EQ(fndeGetHitRef(f.id, t.id3, &ref), stOk);
+        EXPECT_EQ(fndeHitLabel(&t), dbTokenLabel(ref)) << "hit " << t.id3;
+      }
+      memFreeDA(&tokens);
+    }
+    EXPECT_EQ(left, keep);
+  }  // the find's window closes before the registry ends
   fndeSetNarrowingBatch(0);
   fndeFreeFindContexts();
 }

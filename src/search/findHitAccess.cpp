@@ -13,6 +13,7 @@
 #include "database/dbItemData.h"
 #include "database/dbItemIptc.h"
 #include "database/dbItems.h"
+#include "database/dbTokenParents.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
 #include "search/findEngine.h"
@@ -527,7 +528,8 @@ void putHitBack(uint32_t findId, uint32_t hitId, const hitBefore& b) {
 
 // The steps every write through a found item shares: the hit's item
 // reference (the token itself when it has none); only an item reference is
-// written (0 otherwise); the hit's own copy changed first (`hit`), then the
+// written (0 otherwise), and not when its catalog is read-only (22102, the
+// hit untouched); the hit's own copy changed first (`hit`), then the
 // catalog item (`item`) and the change announced. When the catalog item
 // refuses the change, the hit is put back as it was and the failure is the
 // answer: the result list never shows a value its item lacks.
@@ -537,6 +539,9 @@ statusCode writeViaHit(const Token* t, HitChange hit, ItemChange item) {
   Token ref{};
   if (fndeGetHitRef(t->id2, t->id3, &ref) != stOk) ref = *t;
   if (ref.kind != tokenKindItem) return stOk;
+  // A catalog whose file cannot be written keeps its items as they are, and
+  // so does the hit that stands for one of them.
+  if (dbTokenIsReadOnly(ref)) return stAccessDenied;
   const hitBefore before = takeHit(t->id2, t->id3);
   statusCode st = hit(t->id2, t->id3);
   if (st != stOk) return st;
