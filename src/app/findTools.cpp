@@ -424,12 +424,21 @@ uint8_t amShowSmartFolder(const Token& s, bool showCriteria, bool run) {
   // A smart folder without criteria (a new one) opens its criteria for the
   // user to fill in; it runs, and its criteria are checked, only once asked.
   const bool criteria = q && q->rowCount > 0;
-  if (q) amShowFind(q, nullptr, false);
+  if (criteria) {
+    // Run (or shown for editing) as an automated find of a copy: a find of
+    // the window still ending is cancelled and this one starts after it.
+    if (findQuery* copy = findQueryNew(q)) {
+      findRunAutomated(copy, &s, showCriteria, run);
+      queryFree(copy, 1);
+    }
+    showAsWindowToken(window, s, true, findWndCriteriaShown(window) ? 1 : 0);
+    return 0;
+  }
+  if (q) findWndSetQuery(window, *q);
   else findWndNewQuery(window);
-  const bool shown = setCriteria(window, false, showCriteria || !criteria);
+  const bool shown = setCriteria(window, false, true);
   showAsWindowToken(window, s, true, shown ? 1 : 0);
-  if (run && criteria) findWndStartFind(nullptr, window);
-  else findWndFocusLastValue(window);
+  findWndFocusLastValue(window);
   return 0;
 }
 

@@ -17,23 +17,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/appManager.h"
+#include "app/appPoster.h"
 #include "app/mainCollections.h"
 #include "app/mainFind.h"
 #include "app/mainInfoBar.h"
 #include "app/mainWindow.h"
 #include "collections/smartFolders.h"
 #include "core/appEvents.h"
+#include "core/upcalls.h"
+#include "database/dbTokenParents.h"
 #include "database/tokenEngine.h"
+#include "catalogGenerator.h"
 #include "dbCatalogs.h"
 #include "findui/find/findWindows.h"
 #include "prefs/optionIds.h"
+#include "readers/image/exifReader.h"
+#include "resources/commandIds.h"
 #include "prefs/options.h"
 #include "qtAnswers.h"
 #include "search/findEngine.h"
@@ -42,6 +50,7 @@
 #include "testEnv.h"
 #include "uiservices/appEvent.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/appSignals.h"
 #include "uiservices/menus.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
@@ -186,6 +195,7 @@ class FindTools : public ::testing::Test {
     setAmDuplicateHooks(nullptr);
     setUiServices(nullptr);
     setAppEventHandler(nullptr);
+    setShellUpcalls(nullptr);
     optSetBool(prfEnableFileDelete, 0);
   }
   static void TearDownTestSuite() { fndeFreeFindContexts(); }
@@ -345,6 +355,108 @@ TEST_F(FindTools, ASmartFolderSelectedInTheTreeRunsInTheFindPane) {
   typeFirstRow("green");
   emit collectionsTree()->selectionNotice(n);
   EXPECT_EQ(child<QLineEdit>("findRow0Text")->text(), "green");
+}
+
+// "Provide default SmartFolders" of the collections tree's menu makes again
+// the default whose file is gone; "Geotagged" selected in the tree then runs
+// in the find pane and finds the items with a stored position, those on the
+// equator and on the prime meridian too, and not the one without.
+TEST_F(FindTools, TheDefaultsFromTheTreesMenuAndGeotaggedFindsThePlacedItems) {
+  const Token root = tokenSpecial(tokenSpecialSmartFolders);
+  auto geotagged = [&] {
+    Token found{};
+    DA list = sfGroupSmartFoldersOf(root);
+    for (uint64_t i = 0; i < memCountDA(&list); ++i) {
+      const Token t = *static_cast<const Token*>(memAtDA(&list, i));
+      strBlock name = sfTokenText(t, 101);
+      if (text(name) == "Geotagged" && fs::exists(pathOf(t))) found = t;
+      memFreeDA(&name);
+    }
+    memFreeDA(&list);
+    return found;
+  };
+  const Token first = geotagged();
+  ASSERT_TRUE(tokenIsValidKind(first)) << "made on the new storage";
+  const std::string file = pathOf(first);
+  ASSERT_TRUE(fs::remove(file));
+  viewNotice menu{};
+  menu.viewId = uint32_t(wmPaneViewId(paneCollections));
+  menu.selection.first = root;
+  menu.selection.count = 1;
+  menu.selection.tokens.push_back(root);
+  menu.command = cmdDefaultSmartFolders;
+  emit collectionsTree()->menuChosen(menu);
+  settle();
+  ASSERT_TRUE(fs::exists(file)) << "made again";
+  const Token again = geotagged();
+  ASSERT_TRUE(tokenIsValidKind(again));
+
+  genCatalogSpec spec;
+  spec.files = 40;
+  spec.exifPercent = 0;
+  const genCatalog g = genMakeCatalog(spec);
+  uint32_t folder = 0;
+  dbCatParentFolder(g.catalogId, &folder);
+  std::vector<uint32_t> files;
+  {
+    const CatHeader* h = dbGetCatPtr(g.catalogId);
+    for (uint64_t i = 0; i < h->itemTable.count && files.size() < 4; ++i) {
+      const auto* it = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i));
+      if (!(it->flags & itemFlagFolder)) files.push_back(it->itemId);
+    }
+  }
+  ASSERT_EQ(files.size(), 4u);
+  const double places[4][2] = {{48.1, 11.5}, {0.5, 0.0}, {51.48, 0.0}, {std::nan(""), 0}};
+  for (int i = 0; i < 4; ++i) {
+    exifInfoRecord e{};
+    e.version = 0x30323230;
+    if (places[i][0] == places[i][0]) {
+      e.gpsVersion = 0x02020000;
+      exifDegreesToDms(places[i][0], &e.latitude);
+      e.latitude.ref = 'N';
+      exifDegreesToDms(places[i][1], &e.longitude);
+      e.longitude.ref = 'E';
+    }
+    DA x = exifPackRecord(e);
+    ASSERT_EQ(dbSetItemGps(Token{tokenKindItem, folder, g.catalogId, files[i], 0}, 0, x.data, uint32_t(x.count)), stOk);
+    memFreeDA(&x);
+    exifFreeInfo(&e);
+  }
+
+  // The find's notices reach its window as in the program.
+  mainRegisterPoster();
+  setAppEventHandler([](appEvent& e) -> int64_t {
+    if (e.number() == appEventCreatePane && e.record())
+      return wmCreatePane(*static_cast<uint32_t*>(e.record()), uint32_t(e.value()), nullptr, nullptr);
+    return appSignals::hub().deliver(e);
+  });
+  ttvAddToken(uint32_t(wmPaneViewId(paneCollections)), again, root, true, false, false, false);
+  viewNotice n{};
+  n.selection.first = again;
+  n.selection.count = 1;
+  emit collectionsTree()->selectionNotice(n);
+  QElapsedTimer clock;
+  clock.start();
+  auto idle = [&] {
+    findWndLocked rec(window_);
+    return rec && rec->runs.empty() && !rec->running;
+  };
+  while (!idle() && clock.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  settle();
+  ASSERT_TRUE(idle());
+  {
+    findWndLocked rec(window_);
+    EXPECT_EQ(tokenCompare(rec->shownToken, again), 0);
+  }
+  DA rows = tlvCopyTokens(uint32_t(findWndListViewId(window_)));
+  std::set<uint32_t> found;
+  for (uint64_t i = 0; i < memCountDA(&rows); ++i) {
+    Token ref{};
+    const Token* t = static_cast<const Token*>(memAtDA(&rows, i));
+    if (fndeGetHitRef(t->id2, t->id3, &ref) == stOk) found.insert(ref.id3);
+  }
+  memFreeDA(&rows);
+  EXPECT_EQ(found, (std::set<uint32_t>{files[0], files[1], files[2]}));
 }
 
 // Duplicate, Rename and Delete reach the collection of the window's smart

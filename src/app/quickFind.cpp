@@ -259,17 +259,19 @@ statusCode amShowFind(const findQuery* q, const DA* tokens, bool start) {
   wmShowPane(paneFind, true, true);
   const int64_t window = wmPaneViewId(paneFind);
   if (window <= 0) return stFail;
-  findQuery run = *q;
+  // The find window takes the copy over.
+  findQuery* run = findQueryNew(q);
+  if (!run) return stNoMemory;
   // A scope of the selection over a token list: the list's catalogs.
-  DA ids{};
-  if (run.scope == scopeCurrentSelection && !memCountDA(&run.catalogIds) && tokens && memCountDA(tokens)) {
+  if (run->scope == scopeCurrentSelection && !memCountDA(&run->catalogIds) && tokens && memCountDA(tokens)) {
     DA catalogs = tokenListCatalogs(tokens);
-    ids = tokenListIds(&catalogs, tokenKindCatalog, true);
+    memFreeDA(&run->catalogIds);
+    run->catalogIds = tokenListIds(&catalogs, tokenKindCatalog, true);
     memFreeDA(&catalogs);
-    run.catalogIds = ids;
   }
-  findWndSetQuery(uint32_t(window), run);
-  memFreeDA(&ids);
+  const Token results = tokenSpecial(tokenSpecialFindResults);
+  const statusCode st = findRunAutomated(run, &results, findWndCriteriaShown(uint32_t(window)), start);
+  queryFree(run, 1);
   if (QWidget* w = wmPaneWindowHandle(paneFind, 0)) w->setFocus();
-  return start ? findWndStartFind(nullptr, uint32_t(window)) : stOk;
+  return st;
 }

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "database/dbTokenLists.h"
 #include "database/tokenEngine.h"
+#include "findui/find/findWindow.h"
 #include "findui/find/findWindows.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -158,6 +159,61 @@ statusCode findWndSetToken(uint32_t windowId, const Token& t) {
     if (strLength(info)) rec->window->setWindowTitle(qtText(info));
     memFreeDA(&info);
   }
+  return stOk;
+}
+
+statusCode findRunAutomated(findQuery* q, const Token* token, bool showCriteria, bool runNow) {
+  findWindowRec* rec = nullptr;
+  const statusCode locked = findWndLock(findAnyWindow, &rec);
+  if (locked != stOk) {
+    if (q) queryFree(q, 0);
+    return locked;
+  }
+  const uint32_t windowId = rec->windowId;
+  const QPointer<QWidget> window = rec->window;
+  if (!q || (q->rowCount == 0 && !memCountDA(&q->rows))) {
+    // No criteria: the last used query, with the given scope 1 and catalogs over it.
+    if (rec->findButton) rec->findButton->setFocus();
+    rec->shownToken = tokenSpecial(tokenSpecialFindResults);
+    findWndUnlock(rec);
+    findWndLoadLastQuery(windowId);
+    if (q && q->scope == findScopeSelected && memCountDA(&q->catalogIds)) findWndSetScope(windowId, *q);
+  } else {
+    if (rec->running) findWndCancelFind(*rec);
+    // A run still ending (this one or one stopped before) must end first:
+    // two runs of one window never go side by side.
+    const bool waits = runNow && !rec->runs.empty();
+    rec->startWhenEnded = 0;
+    logMsg(logNormal, "running automated find", rec->findId, q->rowCount, LOGSRC, __LINE__);
+    findCriteriaFree(&rec->preparedCriteria);
+    rec->usePrepared = 0;
+    if (runNow) {
+      // Every criterion runs, also those past the rows the window shows.
+      findCriteriaCopy(q->rows, &rec->preparedCriteria);
+      rec->usePrepared = 1;
+    }
+    rec->shownToken = token ? *token : tokenSpecial(tokenSpecialFindResults);
+    if (!runNow) findWndClearResults(*rec);
+    // The opposite first, so that the show or hide below is carried out.
+    rec->criteriaShown = showCriteria ? 0 : 1;
+    findWndUnlock(rec);
+    findWndSetQuery(windowId, *q);
+    if (runNow && waits) {
+      findWndLocked again(windowId);
+      if (again) again->startWhenEnded = 1;
+    } else if (runNow) {
+      findWndStartFind(nullptr, windowId);
+    } else if (auto* w = qobject_cast<findWindow*>(window.data())) {
+      w->startFocusTimer();
+    }
+  }
+  {
+    findWndLocked again(windowId);
+    if (again) findWndShowCriteria(*again.get(), showCriteria);
+  }
+  if (window) window->show();
+  optSetBool(prfFindIsOpen, 1);
+  if (q) queryFree(q, 0);
   return stOk;
 }
 

@@ -4,6 +4,7 @@
 // follow a run.
 #include <QComboBox>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -270,6 +271,8 @@ void findWndCancelFind(findWindowRec& rec) {
 statusCode findWndStopFind(uint32_t windowId) {
   findWndLocked rec(windowId);
   if (!rec) return rec.status();
+  // An automated find waiting for a cancelled run is stopped with it.
+  rec->startWhenEnded = 0;
   if (rec->running) findWndCancelFind(*rec.get());
   return stOk;
 }
@@ -301,6 +304,16 @@ void runCompleted(findWindowRec& rec, uint32_t findId) {
   rec.running = 0;
   rec.folderFind = 0;
   showIdle(rec);
+  if (rec.startWhenEnded) {
+    // The automated find that cancelled this run starts now, once the
+    // notice is handled (its window may be gone by then).
+    rec.startWhenEnded = 0;
+    const uint32_t windowId = rec.windowId;
+    QTimer::singleShot(0, QCoreApplication::instance(), [windowId] {
+      const statusCode st = findWndStartFind(nullptr, windowId);
+      if (st != stOk) logErr(st, LOGSRC, __LINE__, windowId);
+    });
+  }
 }
 
 }  // namespace

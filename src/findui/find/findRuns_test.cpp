@@ -49,6 +49,7 @@
 #include "qtAnswers.h"
 #include "search/findEngine.h"
 #include "search/findHits.h"
+#include "search/queryEngine.h"
 #include "testEnv.h"
 #include "views/token/tokenListView.h"
 #include "uiservices/appEventRecords.h"
@@ -454,6 +455,80 @@ TEST_F(FindRuns, StopNeverWaitsForTheRun) {
   const std::vector<recorded> ev = eventsOf(findId);
   ASSERT_FALSE(ev.empty());
   EXPECT_EQ(ev.back().event, 32807u);
+}
+
+// A prepared query run at once while the window's find is under way: the
+// running find is cancelled without a wait, and the new one starts only when
+// the cancelled run's completion has arrived, never beside it. Without a find
+// window the query is only released.
+TEST_F(FindRuns, AnAutomatedFindDuringARunStartsAfterItsCompletion) {
+  auto zipQuery = [] {
+    findQuery* q = queryNew(0, 0, 0, 0, 1);
+    strBlock text = strFromUtf8(".zip");
+    queryAddString(q, faName, 0, text);
+    memFreeDA(&text);
+    return q;
+  };
+  findQuery* none = zipQuery();
+  EXPECT_NE(findRunAutomated(none, nullptr, true, true), stOk);
+  EXPECT_EQ(memCountDA(&none->rows), 0u) << "released without a window";
+  queryFree(none, 1);
+
+  const uint32_t id = nameWindow(QStringLiteral(".mov"));
+  g_hold = 1;
+  findButton(id)->click();
+  ASSERT_TRUE(until([] { return g_inside.load() == 1; }));
+  const uint32_t cancelled = findIdOf(id);
+
+  QElapsedTimer clock;
+  clock.start();
+  qint64 last = 0, longest = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    longest = std::max(longest, clock.elapsed() - last);
+    last = clock.elapsed();
+  });
+  tick.start(10);
+  until([&] { return clock.elapsed() > 50; });
+  findQuery* q = zipQuery();
+  ASSERT_EQ(findRunAutomated(q, nullptr, true, true), stOk);
+  queryFree(q, 1);
+  g_hold = 0;
+  // At once: the cancelled run still ends (150 ms) and nothing runs beside it.
+  EXPECT_EQ(runsOf(id), 1u);
+  EXPECT_EQ(findIdOf(id), cancelled);
+  EXPECT_EQ(child<QLineEdit>(id, "findRow0Text")->text(), ".zip");
+  ASSERT_TRUE(until([&] { return findIdOf(id) != cancelled; })) << "the automated find never started";
+  const uint32_t started = findIdOf(id);
+  // Up to its start the timer kept firing: nothing waited for the slow end
+  // (the new run's filling of the rows comes after and is not measured).
+  tick.stop();
+  EXPECT_LT(longest, g_slowEndMs.load()) << "the user-interface thread waited";
+  ASSERT_TRUE(idle(id));
+
+  // The cancelled run's completion came before anything of the new run.
+  size_t completion = SIZE_MAX, firstOfNew = SIZE_MAX;
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    for (size_t i = 0; i < g_events.size(); ++i) {
+      if (g_events[i].findId == cancelled && g_events[i].event == 32807) completion = i;
+      if (g_events[i].findId == started && firstOfNew == SIZE_MAX) firstOfNew = i;
+    }
+  }
+  ASSERT_NE(completion, SIZE_MAX);
+  ASSERT_NE(firstOfNew, SIZE_MAX);
+  EXPECT_LT(completion, firstOfNew);
+  // It found with the query's criteria.
+  const std::vector<Token> found = rows(id);
+  ASSERT_FALSE(found.empty());
+  for (const Token& t : found) {
+    strBlock name = fndeColumnValue(&t, 1, 0, -1);
+    EXPECT_TRUE(QString::fromStdString(strViewToUtf8(strView(name))).contains(QLatin1String(".zip"), Qt::CaseInsensitive));
+    memFreeDA(&name);
+  }
+  EXPECT_EQ(findButton(id)->text().toStdString(), "Find");
+  EXPECT_TRUE(findButton(id)->isEnabled());
+  findWndClose(id, false);
 }
 
 TEST_F(FindRuns, TwoWindowsRunAtOnceAndAClosedOneDoesNotWait) {

@@ -217,6 +217,17 @@ statusCode findWndSaveQueryAs(uint32_t windowId);
 // no value, scope and switches as new, no prepared criteria), special token
 // 23846 as its token and the criteria shown: 0, or the lock status.
 statusCode findWndNewQuery(uint32_t windowId);
+// Runs a prepared query in the first find window, taking the query over:
+// its contents are released at the end (the record stays the caller's).
+// With criteria, the window shows them (at most 16 rows; with runNow the find
+// uses all of them) and the token (23846 without one), then runs at once with
+// runNow, else focuses its last row's value after 10 ms. A find of the window
+// still under way is cancelled first, and the new one starts when the
+// cancelled run's completion arrives (the user-interface thread never waits).
+// Without criteria, the last used query is loaded, with the query's scope 1
+// and catalogs put over it. The criteria area is shown or hidden as asked, the
+// window shown, option 55 set. The status of locking the first window.
+statusCode findRunAutomated(findQuery* q, const Token* token, bool showCriteria, bool runNow);
 // The token the window shows (a smart folder or one of the special tokens
 // 23846 to 23848); a window of its own takes the token's info text as its
 // title when it has one. 0, or the lock status.
@@ -262,8 +273,8 @@ int64_t findWndControlCommand(uint32_t windowId, QWidget* control);
 statusCode findWndStartFind(findWindowRec* rec, uint32_t windowId);
 // Cancels the window's runs without waiting for them (the record stays locked).
 void findWndCancelFind(findWindowRec& rec);
-// Cancels the window's find when one runs (shutdown, menu command 40064):
-// the lock status.
+// Cancels the window's find when one runs (shutdown, menu command 40064),
+// and an automated find waiting for a cancelled run: the lock status.
 statusCode findWndStopFind(uint32_t windowId);
 // Empties the results of the window's find (32824 posted with the find's
 // found-item set token first).

@@ -108,6 +108,8 @@ struct findWindowRec {
   QPointer<findStatusBar> ownStatusBar;
   QPointer<QProgressBar> progressBar;
   uint8_t usePrepared = 0;
+  // An automated find waits for the completion of the run it cancelled.
+  uint8_t startWhenEnded = 0;
   Token shownToken{};  // a smart folder, or one of the special tokens 23846 to 23848
   uint32_t hitEvents = 0, countEvents = 0;
 };
