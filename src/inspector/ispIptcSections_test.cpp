@@ -22,6 +22,7 @@
 #include "inspector/ispSave.h"
 #include "inspector/ispScannedItems_test.h"
 #include "inspector/ispTaggedJpegs_test.h"
+#include "inspector/ispXmpRecord.h"
 #include "logCapture.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -475,6 +476,55 @@ TEST_F(IptcSections, SavingTheLastAnnotationSendsThatLine) {
   EXPECT_EQ(saveEditedValues(nullptr, true), stOk);
   EXPECT_EQ(g_notes, (std::vector<std::string>{"2137 F1000=changed"}));
   ispSetWriteHooks(nullptr);
+}
+
+void fiveRatings(std::vector<ispComboEntry>* out) {
+  for (int32_t i = 0; i <= 5; ++i) out->push_back({std::u16string(size_t(i), u'*'), i, 0});
+}
+
+// Copy and paste of the XMP record between the writable sections of real
+// tagged pictures: what the first item shows, the second shows after the
+// paste, the midnight date included.
+TEST_F(IptcSections, AnXmpRecordCopiedFromATaggedJpegPastesIntoAnUntaggedOne) {
+  if (!scanTaggedJpegs()) GTEST_SKIP() << "no exiftool or ImageMagick";
+  ispFrameHooks frame{};
+  frame.ratings = fiveRatings;
+  ispSetFrameHooks(&frame);
+  ispInspector& st = isp();
+  st.editing = true;
+  st.metadataWritable = true;
+  st.windowWidth = 340;
+  st.clientWidth = 323;
+  auto showAndCopy = [&](const char* name) {
+    shown = tagged.items[name];
+    st.shown = shown;
+    build(&records[name], true);
+    ispLayout();
+    return strTakeText(ispXmpRecord(true));
+  };
+  for (const char* from : {"tagged.jpg", "midnight.jpg"}) {
+    SCOPED_TRACE(from);
+    const std::u16string record = showAndCopy(from);
+    ASSERT_TRUE(record.starts_with(u"<IPTC>"));
+    shown = tagged.items["plain.jpg"];
+    st.shown = shown;
+    build(records.count("plain.jpg") ? &records["plain.jpg"] : nullptr, true);
+    ispLayout();
+    strBlock text = strFromView(record);
+    EXPECT_EQ(ispApplyXmpRecord(text), stOk);
+    memFreeDA(&text);
+    // Category and Urgency are static rows of the writable form, and an
+    // item without a record has no Annotations section to paste into.
+    std::u16string want = record;
+    for (std::u16string tag : {u"xmpCategories", u"xmpUrgency", u"xmpCustomFields"}) {
+      const size_t at = want.find(u"<" + tag + u">");
+      if (at != std::u16string::npos) want.erase(at, want.find(u"</" + tag + u">\n", at) + tag.size() + 4 - at);
+    }
+    EXPECT_EQ(strTakeText(ispXmpRecord(true)), want);
+  }
+  EXPECT_NE(strTakeText(ispXmpRecord(false)).find(u"<xmpDateCreated>31.12.2023 00:00</xmpDateCreated>"),
+            std::u16string::npos);
+  ispSetFrameHooks(nullptr);
 }
 
 }  // namespace
