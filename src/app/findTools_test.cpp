@@ -34,6 +34,7 @@
 #include "collections/smartFolders.h"
 #include "core/appEvents.h"
 #include "core/upcalls.h"
+#include "database/dbHooks.h"
 #include "database/dbTokenParents.h"
 #include "database/tokenEngine.h"
 #include "catalogGenerator.h"
@@ -423,8 +424,10 @@ TEST_F(FindTools, TheDefaultsFromTheTreesMenuAndGeotaggedFindsThePlacedItems) {
     exifFreeInfo(&e);
   }
 
-  // The find's notices reach its window as in the program.
+  // The find's notices reach its window and its rows take their texts from
+  // the found items, as in the program.
   mainRegisterPoster();
+  fndeRegisterHooks();
   setAppEventHandler([](appEvent& e) -> int64_t {
     if (e.number() == appEventCreatePane && e.record())
       return wmCreatePane(*static_cast<uint32_t*>(e.record()), uint32_t(e.value()), nullptr, nullptr);
@@ -457,6 +460,9 @@ TEST_F(FindTools, TheDefaultsFromTheTreesMenuAndGeotaggedFindsThePlacedItems) {
   }
   memFreeDA(&rows);
   EXPECT_EQ(found, (std::set<uint32_t>{files[0], files[1], files[2]}));
+  testui::saveScreenshot(main_.get(), "app-find-geotagged");
+  dbSetFindHooks(nullptr);
+  dbSetModuleHooks(nullptr);
 }
 
 // Duplicate, Rename and Delete reach the collection of the window's smart

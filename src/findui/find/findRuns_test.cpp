@@ -656,6 +656,9 @@ TEST_F(FindRuns, AFindWithinItsFoundItemsNarrowsTheRows) {
   bool removedNotice = false;
   for (const recorded& r : eventsOf(0)) removedNotice |= r.event == 32809;
   EXPECT_TRUE(removedNotice);
+  window(id)->resize(1000, 560);
+  QApplication::processEvents();
+  testui::saveScreenshot(window(id), "findui-find-narrowed");
   findWndClose(id, false);
 }
 
