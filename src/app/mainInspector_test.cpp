@@ -94,6 +94,23 @@ TEST_F(inspectorShell, TheLabelAndRatingBoxesOfAPhoto) {
   if (rating) {
     EXPECT_EQ(rating->count(), 6) << textsOf(rating).join(", ").toStdString();
   }
+  // The list's menu again: its Rating submenu checks the four stars.
+  QList<uint32_t> checked{0};
+  auto* look = new QTimer;
+  QObject::connect(look, &QTimer::timeout, [&checked, look] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    look->stop();
+    look->deleteLater();
+    checked.clear();
+    for (uint32_t c = cmdRatingFirst; c <= cmdRatingFirst + 5; ++c)
+      if (QAction* a = uiMenuFind(menu, c); a && a->isChecked()) checked << c;
+    menu->close();
+  });
+  look->start(20);
+  rightClick(list, photo);
+  EXPECT_TRUE(until([&] { return checked != QList<uint32_t>{0}; }));
+  EXPECT_EQ(checked, QList<uint32_t>{cmdRatingFirst + 4});
   label = box(inspector, ispFieldColorLabel);
   ASSERT_NE(label, nullptr);
 
