@@ -964,6 +964,8 @@ constexpr entry kTable[] = {
     {9188, u"Video Framerate is at least"},
     {9189, u"Video Framerate is at most"},
     {9190, u"%lu slides"},
+    {9192, u"The file @@ contains @*@ of NUL space at its end.\nDo you want to remove that?"},
+    {9193, u"@@ of the @*@ selected files contain a total of *@* of NUL space at their end.\nDo you want to remove that in all affected files?"},
     {9194, u"Has EXIF"},
     {9195, u"Has No EXIF"},
     {9196, u"Has XMP"},
