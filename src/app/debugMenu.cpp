@@ -40,6 +40,7 @@
 #include "scan/scanRun.h"
 #include "system/debug.h"
 #include "uiservices/actions.h"
+#include "uiservices/catalogChecks.h"
 #include "system/fileTypeEngine.h"
 #include "system/uiServices.h"
 #include "system/utilityRegistry.h"
@@ -549,9 +550,19 @@ uint8_t checkBlobs(uint32_t, const actTarget&) {
     uiUp().beep(0);
     return 1;
   }
-  uiUp().waitCursor(true);
-  dbCheckCatBlobs(cat, shiftHeld(), 0, true);
-  uiUp().waitCursor(false);
+  chkBlobsCommand(cat, shiftHeld());
+  return 1;
+}
+
+uint8_t trailingNuls(uint32_t, const actTarget&) {
+  std::vector<Token> list;
+  Token current{};
+  wmCurrentToken(&list, &current, false, nullptr, nullptr);
+  if (list.size() <= 1) {
+    const Token t = tokenNormalize(current, false);
+    list.assign(1, t.kind ? t : current);
+  }
+  if (list.front().kind) chkNulCommand(list);
   return 1;
 }
 
@@ -586,6 +597,7 @@ constexpr actCommand kDebugCommands[] = {
     {47406, 0, "debug.checkCatalogContent", plain<checkCatalogContent>},
     {47407, 0, "debug.checkCatalogBlobs", checkBlobs},
     {47408, 0, "debug.matchCatalogVolume", plain<matchCatalogVolume>},
+    {47444, 0, "debug.trailingNuls", trailingNuls},
     {47420, 0, "debug.testFileWithExiftool", testWith},
     {47430, 47433, "debug.testFile", testWith},
     {47437, 0, "debug.testFileWithGenerator", plain<testFileWithGenerator>},

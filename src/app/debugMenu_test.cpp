@@ -16,6 +16,7 @@
 #include "qtAnswers.h"
 #include "resources/menuTables.h"
 #include "uiservices/menus.h"
+#include "shell_test.h"
 
 namespace {
 
@@ -188,6 +189,40 @@ TEST_F(DebugMenu, GeneratorItemsAndKeepingTheMenu) {
   EXPECT_EQ(optRegRead(prfShowDebugMenu, &stored, &size), stOk);
   EXPECT_EQ(stored, 1);
   optRegDelete(prfShowDebugMenu);
+}
+
+// Alt+Shift+N on a picture of the item list: the question names the file and
+// its NUL space, and Yes cuts it off.
+TEST_F(shell, TrailingNulsOfTheSelectedPictureAreAskedAboutAndCut) {
+  const std::string folder = testenv::freshDir("Card");
+  testenv::writeFile(folder + "/photo.jpg", std::string("\xff\xd8\xff\xe0 picture \xff\xd9", 14));
+  ASSERT_EQ(testenv::run({"truncate", "-s", "+3000", folder + "/photo.jpg"}), 0);
+  testenv::writeFile(folder + "/notes.txt", "notes");
+  optSetBool(prfShowDebugMenu, 1);
+  auto w = started();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  ASSERT_NE(dbgMenu(), nullptr);
+  const QAction* item = uiMenuFind(dbgMenu(), 47444);
+  ASSERT_NE(item, nullptr);
+  const QModelIndex root = catalogOf(w.get(), folder);
+  ASSERT_TRUE(root.isValid());
+  treeOf(w.get())->setCurrentIndex(root.model()->index(0, 0, root));
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  ASSERT_TRUE(until([&] { return listOf(w.get())->rowCount() == 2; }));
+  list->details()->setCurrentIndex(rowNamed(listOf(w.get()), "photo.jpg"));
+  wmActivateView(uint32_t(wmPaneViewId(paneItemList)));
+  list->details()->setFocus();
+  QString question;
+  testui::clickWhenShown("messageBox", "yes", [&](QWidget* box) {
+    if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) question = label->text();
+    testui::saveScreenshot(box, "trailingNulsQuestion");
+  });
+  QTest::keyClick(list->details(), Qt::Key_N, Qt::AltModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(until([&] { return !question.isEmpty(); }));
+  EXPECT_TRUE(question.startsWith(QString::fromStdString("The file " + folder + "/photo.jpg contains 2.9 KB")))
+      << question.toStdString();
+  EXPECT_TRUE(until([&] { return std::filesystem::file_size(folder + "/photo.jpg") == 14; }));
 }
 
 }  // namespace
