@@ -277,11 +277,16 @@ TEST_F(infoSheets, AFolderRenamedOntoATakenNameKeepsTheSheetWithTheText) {
 TEST_F(infoSheets, ALockedOrReadOnlyFolderChangesNothing) {
   const std::string target = testenv::freshDir("linked");
   const uint32_t linked = dbTestLinkedFolder(0, "Shared", target);
-  withSheet([&] { return dspInfoCatalogFolder(linked); }, [](infoSheet* sheet) {
-    EXPECT_TRUE(sheet->windowTitle().endsWith(" (LNK)")) << sheet->windowTitle().toStdString();
-    EXPECT_EQ(sheet->tabs()->currentWidget()->findChild<QLabel*>("label10511")->text(), "Linked Path");
-    cancel(sheet);
-  });
+  fs::create_directories(target + "/Inner");
+  const uint32_t inner = dbTestFolder(linked, "Inner");
+  for (uint32_t id : {linked, inner}) {
+    SCOPED_TRACE(id == inner ? "inside the linked folder" : "the linked folder");
+    withSheet([&] { return dspInfoCatalogFolder(id); }, [](infoSheet* sheet) {
+      EXPECT_TRUE(sheet->windowTitle().endsWith(" (LNK)")) << sheet->windowTitle().toStdString();
+      EXPECT_EQ(sheet->tabs()->currentWidget()->findChild<QLabel*>("label10511")->text(), "Linked Path");
+      cancel(sheet);
+    });
+  }
   catFld* f = nullptr;
   ASSERT_EQ(dbFindCatFld(g_lib->media, &f), stOk);
   f->editable = 0;
@@ -452,6 +457,12 @@ TEST_F(infoSheets, AnAudioCdShowsItsDisc) {
   ASSERT_EQ(dbSetCatEntry(g_lib->shelf, ceDiscRecord, "\0\0\x01", 3), stOk);
   withSheet([] { return dspInfoCatalog(g_lib->shelf); }, [](infoSheet* sheet) {
     EXPECT_TRUE(shown<QLabel>(sheet, 1020)->text().isEmpty());
+    cancel(sheet);
+  });
+  // Its items have no file size, creator, version or file dates.
+  const Token notes = item("notes.txt");
+  withSheet([&] { return dspInfoItem(notes.id2, notes.id3, 1); }, [](infoSheet* sheet) {
+    for (int id : {1030, 1041, 985, 1028, 1029}) EXPECT_EQ(shown<QLabel>(sheet, id)->text(), "n.a.") << id;
     cancel(sheet);
   });
   dbDeleteCatNameEntry(g_lib->shelf, ceDiscRecord);
