@@ -1,6 +1,7 @@
 #include "app/copyToFolder.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/log.h"
@@ -23,9 +24,10 @@ namespace {
 constexpr uint32_t strChooseTarget = 8536;  // "Please select where to copy the file(s)"
 constexpr uint32_t strCopying = 8624;       // "copying"
 constexpr uint32_t strFiles = 8346;         // "Files"
-constexpr uint32_t msgCopyIncomplete = 22062;
+constexpr uint32_t strCopyIncomplete = 9316;  // "@@ of the @*@ items could not be copied..."
 
-// The work of a run with several tokens, owned by its worker.
+// The work of a run, owned by its worker: several tokens, or one that is
+// copied as a folder tree (which may take long).
 struct copyTask {
   std::vector<Token> tokens;
   strBlock destination{};
@@ -71,6 +73,8 @@ bool copiedAsTree(const Token& t) {
   return (flags & itemFlagFolder) && !(flags & itemFlagArchive);
 }
 
+statusCode copyOne(Token token, const strBlock& destination, int32_t* choice, bool applyToAll);
+
 void copyWorker(uint32_t window, void* arg) {
   copyTask* task = static_cast<copyTask*>(arg);
   const uiServices& ui = uiUp();
@@ -80,9 +84,7 @@ void copyWorker(uint32_t window, void* arg) {
   int32_t choice = -1;
   uint64_t done = 0, errors = 0;
   for (const Token& t : task->tokens) {
-    strBlock destination = strDuplicate(task->destination);
-    if (dspCopyTokensToFolder(nullptr, t, &destination, &choice, true) != stOk) ++errors;
-    memFreeDA(&destination);
+    if (copyOne(t, task->destination, &choice, total > 1) != stOk) ++errors;
     if (choice == fileExistsCancel) break;
     ++done;
     ui.progressPos(window, done);
@@ -93,7 +95,20 @@ void copyWorker(uint32_t window, void* arg) {
   if (errors) {
     logMsg(logNormal, "copy tokenList with progressdlg not complete... (#Files, #Errors)", int64_t(done),
            int64_t(errors), LOGSRC, __LINE__);
-    ui.showError(msgCopyIncomplete);
+    // How many of how many, so that the user knows what to look for.
+    strBlock resource = strFromResource(strCopyIncomplete);
+    std::u16string text(strView(resource));
+    memFreeDA(&resource);
+    const auto number = [](uint64_t v) {
+      const std::string digits = std::to_string(v);
+      return std::u16string(digits.begin(), digits.end());
+    };
+    const std::u16string n = number(errors), m = number(total);
+    if (const size_t at = text.find(u"@*@"); at != std::u16string::npos) text.replace(at, 3, m);
+    if (const size_t at = text.find(u"@@"); at != std::u16string::npos) text.replace(at, 2, n);
+    strBlock message = strFromView(text);
+    ui.messageBox(message, uiBoxOk | uiBoxWarning, strBlock{});
+    memFreeDA(&message);
   } else if (optGetBool(prfPlaySound)) {
     ui.beep(uiSoundInformation);
   }
@@ -101,37 +116,9 @@ void copyWorker(uint32_t window, void* arg) {
   delete task;
 }
 
-}  // namespace
-
-statusCode dspCopyTokensToFolder(const DA* tokens, Token token, strBlock* destination, int32_t* choice,
-                                 bool applyToAll) {
-  if (!destination) return stFail;
-  if (!strLength(*destination)) {
-    strBlock chosen{};
-    if (!uiUp().chooseFolder(&chosen, strChooseTarget, strBlock{}) || !strLength(chosen)) {
-      memFreeDA(&chosen);
-      return stFail;
-    }
-    memFreeDA(destination);
-    *destination = chosen;
-  }
-  const uint64_t count = tokens ? memCountDA(tokens) : 0;
-  if (count > 1) {
-    auto* task = new copyTask;
-    for (uint64_t i = 0; i < count; ++i) task->tokens.push_back(*static_cast<const Token*>(memAtDA(tokens, i)));
-    std::stable_sort(task->tokens.begin(), task->tokens.end(),
-                     [](const Token& a, const Token& b) { return catalogOf(a) < catalogOf(b); });
-    task->destination = strDuplicate(*destination);
-    if (uiUp().runWithProgress(copyWorker, task, strCopying, strFiles, strFiles) != stOk) {
-      memFreeDA(&task->destination);
-      delete task;
-      return stFail;
-    }
-    return stOk;
-  }
-  if (count == 1 && !tokenIsValidKind(token)) token = *static_cast<const Token*>(memAtDA(tokens, 0));
-  if (!tokenIsValidKind(token)) return stOk;
-  if (!tokenKindAllows(token, tokenCapHasFiles)) return stOk;
+// Copies the token into the destination folder (the file or folder tree
+// behind it), with the "File Exists" question for a name already taken.
+statusCode copyOne(Token token, const strBlock& destination, int32_t* choice, bool applyToAll) {
   // A member of an archive has no file of its own to copy.
   const Token item = itemOf(token);
   if (item.kind == tokenKindItem && item.id3 != 0 && item.id3 != tokenNoId &&
@@ -150,7 +137,7 @@ statusCode dspCopyTokensToFolder(const DA* tokens, Token token, strBlock* destin
     memFreeDA(&source);
     return stFail;
   }
-  strBlock target = strDuplicate(*destination);
+  strBlock target = strDuplicate(destination);
   feAddBackslash(&target);
   strAppendView(&target, name);
   int32_t carried = choice ? *choice : -1;
@@ -164,4 +151,48 @@ statusCode dspCopyTokensToFolder(const DA* tokens, Token token, strBlock* destin
   memFreeDA(&target);
   memFreeDA(&source);
   return st;
+}
+
+// Hands the tokens to the worker behind the progress window.
+statusCode startRun(std::vector<Token> tokens, const strBlock& destination) {
+  auto* task = new copyTask;
+  task->tokens = std::move(tokens);
+  std::stable_sort(task->tokens.begin(), task->tokens.end(),
+                   [](const Token& a, const Token& b) { return catalogOf(a) < catalogOf(b); });
+  task->destination = strDuplicate(destination);
+  if (uiUp().runWithProgress(copyWorker, task, strCopying, strFiles, strFiles) != stOk) {
+    memFreeDA(&task->destination);
+    delete task;
+    return stFail;
+  }
+  return stOk;
+}
+
+}  // namespace
+
+statusCode dspCopyTokensToFolder(const DA* tokens, Token token, strBlock* destination, int32_t* choice,
+                                 bool applyToAll) {
+  if (!destination) return stFail;
+  if (!strLength(*destination)) {
+    strBlock chosen{};
+    if (!uiUp().chooseFolder(&chosen, strChooseTarget, strBlock{}) || !strLength(chosen)) {
+      memFreeDA(&chosen);
+      return stFail;
+    }
+    memFreeDA(destination);
+    *destination = chosen;
+  }
+  const uint64_t count = tokens ? memCountDA(tokens) : 0;
+  if (count > 1) {
+    std::vector<Token> list;
+    for (uint64_t i = 0; i < count; ++i) list.push_back(*static_cast<const Token*>(memAtDA(tokens, i)));
+    return startRun(std::move(list), *destination);
+  }
+  if (count == 1 && !tokenIsValidKind(token)) token = *static_cast<const Token*>(memAtDA(tokens, 0));
+  if (!tokenIsValidKind(token)) return stOk;
+  if (!tokenKindAllows(token, tokenCapHasFiles)) return stOk;
+  // A folder tree runs as a run of one, so that the program does not stand
+  // still while it is copied; a single file is copied here at once.
+  if (copiedAsTree(token)) return startRun({token}, *destination);
+  return copyOne(token, *destination, choice, applyToAll);
 }

@@ -1,7 +1,9 @@
 // "Copy Item(s) to...": the files and folders behind tokens copied from
-// their media into one folder of this computer. One token is copied at once
-// on the caller's thread; several go to a worker behind a progress window,
-// one after another in catalog order, so that a medium is asked for once.
+// their media into one folder of this computer. One file is copied at once
+// on the caller's thread; several tokens, or one copied as a folder tree,
+// go to a worker behind a progress window, one after another in catalog
+// order, so that a medium is asked for once. A run with failures ends with
+// a message of how many of how many could not be copied.
 // A name already taken in the folder brings the "File Exists" question
 // (Replace moves the old file to the trash, Rename numbers the new name,
 // Skip and Cancel copy nothing); nothing is ever overwritten in place.

@@ -139,6 +139,54 @@ TEST_F(copyToFolder, SeveralTokensRunAsOneCopyWithTheChoiceCarried) {
   EXPECT_EQ(contents(g_folder + "/Trip/c.txt"), "third");
 }
 
+// A folder tree goes to the worker as a run of one, a single file does not;
+// neither offers "Apply to All". A run with failures names how many of how
+// many could not be copied.
+int g_runs = 0;
+std::vector<uint8_t> g_offeredAll;
+std::vector<std::string> g_messages;
+TEST_F(copyToFolder, AFolderIsARunOfOneAndARunWithFailuresCountsThem) {
+  uiServices ui{};
+  ui.chooseFolder = chooseFolder;
+  ui.dialog = [](uint32_t id, void* request) -> uint16_t {
+    if (id == uiDlgFileExists) g_offeredAll.push_back(static_cast<uiFileExistsRequest*>(request)->offerApplyToAll);
+    return dialog(id, request);
+  };
+  ui.runWithProgress = [](uiProgressWorker worker, void* arg, uint32_t, uint32_t, uint32_t) -> statusCode {
+    ++g_runs;
+    worker(1, arg);
+    return stOk;
+  };
+  ui.messageBox = [](const strBlock& text, uint32_t, const strBlock&) -> uint16_t {
+    g_messages.push_back(strViewToUtf8(strView(text)));
+    return uiAnswerOk;
+  };
+  setUiServices(&ui);
+  g_runs = 0;
+  g_offeredAll.clear();
+  g_messages.clear();
+  g_existsChoice = fileExistsSkip;
+  testenv::writeFile(g_folder + "/a.txt", "old");
+  fs::create_directories(g_folder + "/Trip");
+  ASSERT_EQ(copy({}, names_["a.txt"]), stOk);
+  EXPECT_EQ(g_runs, 0) << "a single file is copied at once";
+  ASSERT_EQ(copy({names_["Trip"]}, Token{}), stOk);
+  EXPECT_EQ(g_runs, 1) << "a folder tree runs behind the progress window";
+  EXPECT_EQ(g_offeredAll, (std::vector<uint8_t>{0, 0}));
+  EXPECT_TRUE(g_messages.empty()) << "skipped is not failed";
+
+  // The volume gone: every token fails, and the end says so with the counts.
+  const std::string root = lib_.lastRoot();
+  fs::rename(root, root + ".away");
+  g_folder = testenv::freshDir("target");
+  EXPECT_EQ(copy({names_["a.txt"], names_["b.txt"]}, Token{}), stOk);
+  fs::rename(root + ".away", root);
+  EXPECT_EQ(g_runs, 2);
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0].rfind("2 of the 2 items could not be copied", 0), 0u) << g_messages[0];
+  EXPECT_FALSE(fs::exists(g_folder + "/a.txt"));
+}
+
 }  // namespace
 
 // Names a catalog holds as an archive (or a catalog made elsewhere) gave
@@ -160,7 +208,11 @@ TEST_F(copyToFolder, NamesThatLeadOutOfTheirFolderAreRefusedEverywhere) {
     strBlock kept = tokenGetText(t, 5);
     EXPECT_EQ(strViewToUtf8(strView(kept)), to) << "the catalog keeps the name";
     memFreeDA(&kept);
-    EXPECT_NE(copy({}, t), stOk);
+    // A folder is handed to a run of one, which counts the refusal.
+    if (std::string(from) == "Trip")
+      EXPECT_EQ(copy({}, t), stOk);
+    else
+      EXPECT_NE(copy({}, t), stOk);
     Token where = t;
     statusCode st = stOk;
     strBlock path = drveGtlfp(&where, false, false, 0, &st, nullptr, false, false);

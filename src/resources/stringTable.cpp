@@ -1085,6 +1085,7 @@ constexpr entry kTable[] = {
     {9313, u"Ignore"},
     {9314, u"every %d weeks"},
     {9315, u"No file manager or program of the desktop answered for\n\n@@\n\nCopy the path to the clipboard?"},
+    {9316, u"@@ of the @*@ items could not be copied. The events log names each failure."},
     {13900, u"Removable Media required..."},
     {13901, u"Please insert the medium of this catalog, or choose the drive or folder that holds it now:"},
     {13902, u"Catalog:"},
