@@ -280,4 +280,58 @@ TEST_F(DuplicateRuns, StopEndsTheRunWithItsReportAndASecondSearchIsRefused) {
   EXPECT_EQ(activeDupProgressId(), 0u);
 }
 
+// The results are read (the summary the inspector shows, the lists the
+// menus take) while the next search runs on its worker: the new search freed
+// the last one's lists at its start, so every reader sees no results, and
+// the worker's own record takes their place at its end.
+TEST_F(DuplicateRuns, ThePreviousResultsAreReadWhileTheNextSearchRuns) {
+  std::vector<dupTestItem> items;
+  for (uint32_t i = 1; i <= 3000; ++i) items.push_back({i, 0, 7, 0, 40000000, 40000000, "same.jpg"});
+  const uint32_t c = dupTestCatalog(items, false);
+  lastQuery(c);
+  confirmDialog();
+  ASSERT_EQ(findDuplicates(nullptr), 0);
+  QTest::qWait(200);
+  fdStopSearch();
+  ASSERT_TRUE(waitEnd(10000));
+  ASSERT_TRUE(fdHasResults());
+  dupSummary before{};
+  fdResultSummary(&before, nullptr);
+  DA listed = fdDuplicatesList(true, true);
+  const uint64_t listedBefore = memCountDA(&listed);
+  memFreeDA(&listed);
+
+  confirmDialog();
+  ASSERT_EQ(findDuplicates(nullptr), 0);
+  ASSERT_TRUE(fdSearchRuns());
+  QElapsedTimer t;
+  t.start();
+  int reads = 0;
+  while (fdSearchRuns() && t.elapsed() < 400) {
+    dupSummary now{};
+    std::u16string report;
+    fdResultSummary(&now, &report);
+    EXPECT_EQ(now.dupCount, 0u);
+    DA l = fdDuplicatesList(true, true);
+    EXPECT_EQ(memCountDA(&l), 0u);
+    memFreeDA(&l);
+    DA u = fdUniquesList();
+    memFreeDA(&u);
+    EXPECT_FALSE(fdHasResults());
+    ++reads;
+    QTest::qWait(5);
+  }
+  EXPECT_GT(reads, 5);
+  fdStopSearch();
+  ASSERT_TRUE(waitEnd(10000));
+  dupSummary after{};
+  fdResultSummary(&after, nullptr);
+  EXPECT_NE(after.queryId, before.queryId) << "the ended search took over";
+  EXPECT_TRUE(fdHasResults());
+  DA l = fdDuplicatesList(true, true);
+  EXPECT_GT(memCountDA(&l), 0u);
+  EXPECT_GT(listedBefore, 0u);
+  memFreeDA(&l);
+}
+
 }  // namespace
