@@ -1,0 +1,47 @@
+// The inspector's content tools menus as data: entries of the menu model
+// (kind, command, text, check mark, grey, submenu) that the window builds
+// into its popup. The "Settings" submenu is shared with the edit-field
+// menu; "Change item dates..." is the submenu of several selected items.
+//
+// On Linux a file's creation time cannot be set, so no entry sets it: the
+// several-items submenu offers the modification date and the XMP recording
+// date as targets only. User-interface thread only (the builders read the
+// options and the inspector's state).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "resources/menuTables.h"
+
+struct ispMenuEntry {
+  menuEntryKind kind = menuEntryKind::item;
+  uint32_t command = 0;
+  std::u16string text;
+  bool checked = false;
+  bool grey = false;
+  uint32_t iconId = 0;                 // drawn 13 by 13 beside the text; 0 none
+  std::vector<ispMenuEntry> submenu;   // kind popup
+  bool operator==(const ispMenuEntry&) const = default;
+};
+
+// Commands of the settings submenu.
+enum : uint32_t {
+  ispCmdConfirmMultiItemEdits = 40153,
+  ispCmdShowTooltips = 40168,
+  ispCmdShowEditTooltips = 40169,
+  ispCmdPreserveModificationDate = 40170,
+  ispCmdSelectVisibleElements = 40171,
+};
+
+// "Select visible elements...", the tooltip switches (options 475 and 476,
+// the second grey while the first is off), "Preserve file modification
+// date" (477) and "Confirm Multi-Item Edits" (472), checked as the options
+// stand.
+std::vector<ispMenuEntry> ispSettingsMenu();
+// "Set <target> to <source>" for several items: the modification date from
+// the creation date, the EXIF recording and modification dates and the XMP
+// recording date (40960, 40962 to 40964), then the XMP recording date from
+// the EXIF recording date, the modification and the creation date (40956,
+// 40958, 40957).
+std::vector<ispMenuEntry> ispDateChangeMenu();
