@@ -57,6 +57,20 @@ bool statusText(int part, const strBlock& text) {
 
 }  // namespace
 
+statusCode amShowDuplicates(const Token& t, uint32_t* viewId) {
+  statusCode st = stOk;
+  int64_t view = wmPaneViewId(paneDuplicates);
+  if (view <= 0) {
+    uint32_t made = 0;
+    st = wmCreatePane(paneDuplicates, slotCentre, amConnectPaneView, &made);
+    view = st == stOk ? made : 0;
+  }
+  wmSetPaneToken(t, paneDuplicates, 0, false);
+  wmShowPane(paneDuplicates, true, false);
+  if (viewId) *viewId = view > 0 ? uint32_t(view) : 0;
+  return st;
+}
+
 int16_t amCreateLayout(QWidget* mainWindow) {
   amRegisterWindowHooks();
   wmInit(mainWindow);

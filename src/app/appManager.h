@@ -23,6 +23,11 @@ int16_t amCreateLayout(QWidget* mainWindow);
 // Creates the window of one pane, its views' notices connected to the app
 // manager's receivers (app event 32890; slot 0: the pane's stored slot).
 void amCreatePane(uint32_t paneId, uint32_t slot);
+// Shows the duplicates pane with t as its token, made in the centre slot
+// with the app manager's receivers when missing; its view id into *viewId
+// (0 when none could be made). 0 when the pane was there, else the
+// creation's status.
+statusCode amShowDuplicates(const Token& t, uint32_t* viewId);
 // Shows the tool panes that were open when the program last ended. 0.
 int16_t amRestoreToolPanes();
 // The window manager's calls into the shell (showing tokens, filling panes,
@@ -31,8 +36,8 @@ void amRegisterWindowHooks();
 
 // ---- the panes' view notices
 // Connects the app manager's receivers to the notices of a view of the pane
-// (views/viewNotice.h), directly: a token tree's window (the catalog tree and
-// the duplicates tree, or the collections tree), a token list's window (the
+// (views/viewNotice.h), directly: a token tree's window (the catalog tree,
+// the duplicates tree or the collections tree), a token list's window (the
 // item list, the find pane's results). Other widgets are left alone.
 void amConnectPaneView(uint32_t paneId, QWidget* view);
 

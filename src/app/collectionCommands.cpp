@@ -13,6 +13,7 @@
 #include "system/uiServices.h"
 #include "uiservices/display.h"
 #include "uiservices/qtStrings.h"
+#include "views/panes/paneTokens.h"
 #include "views/token/albumDialog.h"
 #include "views/token/tokenTreeView.h"
 #include "uiservices/appEventRecords.h"
@@ -34,8 +35,7 @@ bool showNew(const Token& n) {
     dspBeep(dspSoundFailure);
     return false;
   }
-  const int64_t tree = collectionsTree();
-  if (tree >= 0) ttvAddToken(uint32_t(tree), n, tokenParent(n), true, false, true, false);
+  wmShowTokenIn(n, paneCollections, true, true);
   Token copy = n;
   mainPostMessage(appEventObjectAdded, &copy, 0);
   return true;
@@ -104,7 +104,7 @@ statusCode amDuplicateCollection(const Token& t, Token* out, bool editName) {
   memFreeDA(&path);
   const int64_t tree = collectionsTree();
   if (tree >= 0 && tokenIsValidKind(n)) {
-    ttvAddToken(uint32_t(tree), n, tokenParent(n), true, false, false, false);
+    wmShowTokenIn(n, paneCollections, true, false);
     if (editName) ttvEditLabel(uint32_t(tree), n);
   }
   if (out) *out = n;
@@ -146,10 +146,7 @@ statusCode amDeleteCollections(const std::vector<Token>& tokens) {
 Token amImportCollectionFile(const strBlock& path) {
   if (!sfFileKind(path)) return Token{};
   const Token t = sfImportFile(path);
-  if (tokenIsValidKind(t)) {
-    const int64_t tree = collectionsTree();
-    if (tree >= 0) ttvAddToken(uint32_t(tree), t, tokenParent(t), true, false, true, false);
-  }
+  if (tokenIsValidKind(t)) wmShowTokenIn(t, paneCollections, true, true);
   return t;
 }
 

@@ -48,6 +48,7 @@
 #include "uiservices/actions.h"
 #include "uiservices/batchCatalog/batchCatalog.h"
 #include "uiservices/preferences.h"
+#include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
 #include "views/token/tokenListSort.h"
 #include "views/token/tokenListView.h"
@@ -288,6 +289,19 @@ uint8_t history(uint32_t command, const actTarget&) {
   return 1;
 }
 
+// The active view's selection one item back or forward.
+uint8_t stepSelection(uint32_t command, const actTarget&) {
+  if (wmMainWindow()) wmStepSelection(command == cmdShowPreviousItem);
+  return 1;
+}
+
+// Every row of the active list selected and reported once; a view without
+// rows leaves it to its own handler.
+uint8_t selectAll(uint32_t command, const actTarget& a) {
+  if (wmMainWindow() && wmSelectAllInView(wmActiveView()) == stOk) return 1;
+  return onActiveView(command, a);
+}
+
 uint8_t newWindow(uint32_t, const actTarget&) { return amShowInNewWindow(currentToken()); }
 
 uint8_t batchCatalog() {
@@ -331,7 +345,8 @@ constexpr actCommand kCommands[] = {
     {cmdOpen, 0, "item.open", openOnActiveView},
     {cmdOpenWith, 0, "item.openWith", openOnActiveView},
     {cmdRename, 0, "edit.rename", onActiveView},
-    {40040, 0, "edit.selectAll", onActiveView},
+    {dspCmdEditSelectAll, 0, "edit.selectAll", selectAll},
+    {cmdShowPreviousItem, cmdShowNextItem, "view.stepSelection", stepSelection},
     {cmdRemoveFoundItem, cmdDeleteWithFiles, "edit.delete", onActiveView},
     {cmdShowInspector, 0, "view.inspector", plain<inspector>},
     {amRotateRight, amRotateLeft, "item.rotate", writeBack},

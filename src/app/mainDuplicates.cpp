@@ -46,9 +46,13 @@ void summary(ispDuplicatesSummary* out, bool withReport) {
 
 void clearDuplicates() { fdClearResults(true); }
 
-// The duplicates pane's tree, made with the app manager as its owner (its
-// selections and menus go where the other trees' go), and shown.
-uint32_t resultTree() { return fdShowResultPane(amConnectPaneView); }
+// The duplicates pane's tree, made with the app manager as its owner, and
+// shown with the results' token.
+uint32_t resultTree() {
+  uint32_t view = 0;
+  amShowDuplicates(Token{tokenKindDupPane, 0, tokenNoId, tokenNoId, 0}, &view);
+  return view;
+}
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 #include "search/queryEngine.h"
 #include "views/panes/windowPanes.h"
 #include "views/window/windowManager.h"
+#include "views/window/wmDispatch.h"
+#include "database/tokenEngine.h"
 
 void mainStartFindWindows() { findWndRegisterClass(); }
 
@@ -44,5 +46,10 @@ uint8_t mainFindInFolder(uint16_t commandId, const Token& t, const std::vector<T
   if (folder.kind != tokenKindCatalog && folder.kind != tokenKindItem && folder.kind != tokenKindFoundItem) return 1;
   // The find pane shows, made when missing; the search runs in its window.
   wmShowPane(paneFind, true, true);
+  // Docked, the info bar shows the find's results token, the editor's button up.
+  if (wmIsDocked(nullptr, paneFind, 0)) {
+    wmShellUp().showTokenIn(paneInfoBar, tokenSpecial(tokenSpecialFindResults));
+    wmSetInfoBarButton(cmdFindEditor, false);
+  }
   return findWndFindInFolder(folder, kind, selection) == stOk ? 1 : 0;
 }

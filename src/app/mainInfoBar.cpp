@@ -23,23 +23,6 @@ void setButton(const wmWinInfo& record, uint16_t command, bool checked) {
   dspSetInfoBarButton(record.window, command, checked);
 }
 
-QWidget* barWindow() { return wmWindowHandle(0, paneInfoBar); }
-
-// Showing a token in a pane: the info bar is filled for it and keeps it as
-// its token; the other panes show nothing here.
-void showTokenIn(uint32_t paneId, const Token& t) {
-  if (paneId != paneInfoBar) return;
-  QWidget* bar = barWindow();
-  if (!bar) return;
-  dspFillInfoBar(bar, t);
-  wmSetPaneToken(t, paneInfoBar, 0, false);
-}
-
-void refreshInfoBar() {
-  QWidget* bar = barWindow();
-  if (bar) dspFillInfoBar(bar, wmPaneToken(paneInfoBar, 0));
-}
-
 bool filterPaneShown() { return wmWindowShown(0, paneDisplayFilter) != 0; }
 
 }  // namespace
@@ -53,8 +36,8 @@ void mainRegisterInfoBar() {
   }();
   wmRegisterPaneModule(paneInfoBar, &module);
   wmShellHooks d{};
-  d.showTokenIn = showTokenIn;
-  d.refreshInfoBar = refreshInfoBar;
+  d.showTokenIn = [](uint32_t paneId, const Token& t) { wmShowTokenIn(t, paneId, false, false); };
+  d.refreshInfoBar = wmRefreshInfoBar;
   wmSetShellHooks(&d);
   dspInfoBarHooks h{};
   h.filterPaneShown = filterPaneShown;

@@ -8,6 +8,7 @@
 #include "uiservices/menus.h"
 #include "views/panes/windowPanes.h"
 #include "views/window/windowManager.h"
+#include "views/window/wmDispatch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +39,11 @@ void mainRegisterInspector() {
   mainHooks m{};
   m.freeInspector = ispRelease;
   mergeMainHooks(m);
+  // The window manager shows tokens in the inspector and clears it.
+  wmShellHooks w{};
+  w.inspectorShow = [](const Token& t) { ispShowItem(t, ispShowAlways); };
+  w.inspectorClear = ispClear;
+  wmSetShellHooks(&w);
 }
 
 void mainInspectorFollow() {

@@ -1,9 +1,10 @@
 // The app manager's receivers of the panes' view notices: what a notice of
-// the catalog tree, the item list, the find pane's results or the
-// collections tree means. The collections tree offers the collections'
-// context menu, the catalog tree its own, the lists the list menu
-// (app/listMenu.h); the commands chosen in the trees go to amTokenCommand,
-// those of the lists to amListCommand (app/tokenCommands.h). Drops on the
+// the catalog tree, the item list, the find pane's results, the duplicates
+// pane or the collections tree means. The collections tree offers the
+// collections' context menu, the catalog tree its own, the lists the list
+// menu (app/listMenu.h), the duplicates pane the duplicate tools for its
+// groups; the commands chosen in the trees go to amTokenCommand, those of
+// the lists and the duplicates pane to amListCommand (app/tokenCommands.h). Drops on the
 // collections tree and the catalog tree move, add and import
 // (app/collectionCommands.h), a folder dropped on the catalog tree is
 // catalogued; the lists take no drops yet.
@@ -11,6 +12,7 @@
 #include "app/mainWindow.h"
 
 #include "app/collectionCommands.h"
+#include "app/findSimilar.h"
 #include "app/findTools.h"
 #include "app/listMenu.h"
 #include "app/mainInspector.h"
@@ -39,7 +41,9 @@
 #include "uiservices/progress.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
+#include "views/token/tokenListView.h"
 #include "views/token/tokenListWidget.h"
+#include "views/token/tokenTreeView.h"
 #include "views/token/tokenTreeWidget.h"
 #include "views/window/windowManager.h"
 
@@ -100,7 +104,7 @@ constexpr tokenKindColumns<treeSelectionColumn> kTreeSelection{
      }}},
 };
 
-// ---- the catalog tree and the duplicates tree
+// ---- the catalog tree
 
 void treeSelected(const viewNotice& notice) {
   const Token t = notice.selection.first;
@@ -229,6 +233,42 @@ void listCommand(uint32_t paneId, viewNotice& notice) {
     notice.answer = amListCommand(paneId, notice.command, notice.selection, notice.token, notice.viewId);
 }
 
+// ---- the duplicates pane
+
+// A result selected: its catalog kept loaded and the token in the inspector;
+// the main menu keeps following the other views.
+void duplicateSelected(const viewNotice& notice) {
+  const Token t = notice.selection.first;
+  if (isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseKeepLoaded);
+  if (tokenIsValidKind(t)) wmTokenToPane(t, paneInspector);
+}
+
+// The result groups offer the duplicate tools, the items the list menu of
+// found items (the tree's own kind passing the pane's token as the container).
+void duplicateMenu(viewNotice& notice) {
+  const Token first = notice.selection.first;
+  if (first.kind == tokenKindUniques || first.kind == tokenKindDupResults || first.kind == tokenKindDupPane) {
+    notice.menu = amFindToolsMenu(notice.viewId, first);
+  } else {
+    const Token container = notice.kind == ttvKindDuplicates ? wmPaneToken(paneDuplicates, 0) : first;
+    notice.menu = amListMenu(notice.selection, container, tlvKindFound, wmIsDocked(nullptr, paneDuplicates, 0) != 0);
+  }
+  notice.answer = 1;
+}
+
+// A command the list commands do not take goes to the duplicate tools, then
+// to the similar-items finder.
+void duplicateCommand(viewNotice& notice) {
+  logMsg(logDetail, "wm menu cmd chosen", paneDuplicates, notice.command, LOGSRC, __LINE__);
+  const Token none{};
+  logToken("token", &none, LOGSRC, __LINE__);
+  if (!notice.command) return;
+  uint8_t answer = amListCommand(paneDuplicates, notice.command, notice.selection, Token{}, 0);
+  if (!answer) answer = amFindToolsCommand(notice.command, -1);
+  if (!answer) answer = amFindSimilar(notice.selection.first, notice.command, nullptr);
+  notice.answer = answer;
+}
+
 // ---- the collections tree
 
 void collectionSelected(const viewNotice& notice) {
@@ -256,6 +296,12 @@ void collectionChildren(viewNotice& notice) {
 void amConnectPaneView(uint32_t paneId, QWidget* view) {
   constexpr auto direct = Qt::DirectConnection;
   if (auto* tree = qobject_cast<tokenTreeWidget*>(view)) {
+    if (paneId == paneDuplicates) {
+      QObject::connect(tree, &tokenTreeWidget::selectionNotice, tree, duplicateSelected, direct);
+      QObject::connect(tree, &tokenTreeWidget::menuWanted, tree, duplicateMenu, direct);
+      QObject::connect(tree, &tokenTreeWidget::menuChosen, tree, duplicateCommand, direct);
+      return;
+    }
     const auto menuChosen = [paneId](viewNotice& n) { menuCommand(paneId, n); };
     QObject::connect(tree, &tokenTreeWidget::menuChosen, tree, menuChosen, direct);
     if (paneId == paneCollections) {

@@ -6,7 +6,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/quickFind.h"
 #include "frame/mainMenu/mainMenuState.h"
+#include "search/queryEngine.h"
 #include "uiservices/display.h"
 #include "views/window/wmHistory.h"
 
@@ -127,6 +129,72 @@ TEST_F(shell, ShowingInANewWindowBeepsWhileThereAreNoExplorerWindows) {
   rightClick(list, rowNamed(listOf(w.get()), "day one"));
   EXPECT_EQ(dspBeepsRequested(), (std::vector<uint32_t>(2, dspSystemSoundAsterisk)));
   EXPECT_EQ(wmAllWindows().size(), records) << "no window made";
+}
+
+}  // namespace
+
+namespace {
+
+// View › Show Next Item and Show Previous Item step through the item list's
+// rows and stop at its ends; Edit › Select All selects every row and reports
+// the selection once.
+TEST_F(shell, TheItemListStepsFromRowToRowAndSelectsAllFromTheMenus) {
+  auto w = started();
+  auto* list = folderShown(w.get(), writeTree(), 2);
+  ASSERT_NE(list, nullptr);
+  list->details()->setFocus();
+  list->details()->clearSelection();
+  ASSERT_EQ(wmActivateView(tlvListOfWidget(list)), stOk);
+  int reports = 0;
+  QObject::connect(list, &tokenListWidget::selectionNotice, [&](viewNotice&) { ++reports; });
+  const auto trigger = [](uint32_t command) {
+    QAction* a = uiCommandAction(command);
+    ASSERT_NE(a, nullptr) << command;
+    a->setEnabled(true);
+    a->trigger();
+    QApplication::processEvents();
+  };
+  trigger(cmdShowNextItem);
+  EXPECT_EQ(selectedIn(list), QStringList{"beach.txt"});
+  trigger(cmdShowNextItem);
+  trigger(cmdShowNextItem);
+  EXPECT_EQ(selectedIn(list), QStringList{"day one"}) << "the last row stays";
+  trigger(cmdShowPreviousItem);
+  EXPECT_EQ(selectedIn(list), QStringList{"beach.txt"});
+  EXPECT_EQ(reports, 3);
+  reports = 0;
+  trigger(dspCmdEditSelectAll);
+  EXPECT_EQ(selectedIn(list), (QStringList{"beach.txt", "day one"}));
+  EXPECT_EQ(reports, 1);
+}
+
+// A find handed to the find pane leaves the caller's query whole: its
+// criteria's texts and its catalog list are the caller's to read and free
+// once (a window that freed them would show here under the sanitizers).
+TEST_F(shell, AFindRunInTheFindPaneLeavesTheCallersQueryWhole) {
+  auto w = started();
+  ASSERT_TRUE(catalogOf(w.get(), writeTree()).isValid());
+  const uint32_t catalog = dbLastCatalogId();
+  findQuery* q = queryNew(scopeCurrentSelection, 0, 0, 0, 1);
+  ASSERT_NE(q, nullptr);
+  for (const char16_t* text : {u"sand", u"water"}) {
+    strBlock value = strFromView(text);
+    ASSERT_EQ(queryAddString(q, 2, 0, value), 0);
+    memFreeDA(&value);
+  }
+  ASSERT_EQ(memInitDA(&q->catalogIds, sizeof(uint32_t), 2, false), stOk);
+  for (int i = 0; i < 2; ++i) memAppendDA(&q->catalogIds, &catalog);
+  amRunFind(q, nullptr);  // whatever the start answers, the window took its own copy
+  testui::pumpUntil([] { return false; }, 200);
+  EXPECT_EQ(q->rowCount, 2);
+  const auto* rows = static_cast<const findCriterion*>(static_cast<const void*>(q->rows.data));
+  EXPECT_EQ(std::u16string(strView(rows[0].value)), u"sand");
+  EXPECT_EQ(std::u16string(strView(rows[1].value)), u"water");
+  EXPECT_EQ(memCountDA(&q->catalogIds), 2u);
+  EXPECT_EQ(*static_cast<const uint32_t*>(memAtDA(&q->catalogIds, 1)), catalog);
+  amRunFind(q, nullptr);  // a second hand-over of the same query
+  queryFree(q, 1);
+  testui::pumpUntil([] { return false; }, 200);
 }
 
 }  // namespace

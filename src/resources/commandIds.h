@@ -25,6 +25,9 @@ enum : uint16_t {
   cmdHistoryBack = 40025,     // "Previous\tAlt-Left"
   cmdHistoryForward = 40026,  // "Next\tAlt-Right"
   cmdGoUp = 40027,            // "Up One Level\tAlt-Up", the context menus' "Show Parent"
+  // The active view's selection stepped back or forward (views/panes/paneTokens.h).
+  cmdShowPreviousItem = 40164,  // "Show P&revious Item\tAlt+Shift+Left"
+  cmdShowNextItem = 40165,      // "Show &Next Item\tAlt+Shift+Right"
   cmdShowInNewWindow = 40066,  // "Open In &New Window", the list menus' "Show Item in New Window"
   // The collections, beside or inside the current token (app/collectionCommands.h).
   cmdNewAlbum = 40058,

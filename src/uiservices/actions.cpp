@@ -86,8 +86,6 @@ constexpr actComingRow kComing[] = {
     {40143, 0, 198, "People / Global People List"},
     {40146, 0, 197, "Edit Metadata Presets"},
     {40151, 0, 196, "Edit Annotations"},
-    {40164, 0, 171, "Show Previous Item"},
-    {40165, 0, 171, "Show Next Item"},
     {40181, 0, 171, "FAQ"},
     {44103, 0, 184, "Copy"},
     {47000, 0, 171, "Reset default values"},

@@ -1,12 +1,15 @@
 #include "views/panes/paneTokens.h"
 
+#include "catalogmedia/itemPositions.h"
 #include "core/log.h"
 #include "database/dbCodes.h"
 #include "database/database.h"
 #include "database/tokenEngine.h"
+#include "frame/infoBar/infoBar.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "prefs/optionsSave.h"
+#include "search/findEngine.h"
 #include "views/panes/windowPanes.h"
 #include "views/token/tokenListLook.h"
 #include "views/token/tokenListView.h"
@@ -16,6 +19,7 @@
 #include "views/window/wmDispatch.h"
 #include "views/window/wmHistory.h"
 
+#include <QTreeView>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -177,8 +181,21 @@ statusCode wmFillList(uint32_t paneId, const Token& container, const DA* items, 
   return stOk;
 }
 
+namespace {
+
+// Whether a find runs (the counts are the find's then): the find engine's
+// count, or the find pane's own word.
+bool findRuns() {
+  if (fndeRunningFinds() > 0) return true;
+  const wmWinInfo find = wmGetWinInfo(0, paneFind, nullptr, 0, 0);
+  const wmPaneModule& m = wmPaneModuleOf(paneFind);
+  return wmPresent(find) && m.running && m.running(find);
+}
+
+}  // namespace
+
 void wmUpdateStatusCounts(int64_t count, int64_t size, int64_t unfiltered) {
-  if (count == -1 || size == -1) {
+  if ((count == -1 || size == -1) && !findRuns()) {
     count = size = 0;
     unfiltered = -1;
     wmWinInfo r = wmGetWinInfo(0, 0, nullptr, wmActiveList(), 0);
@@ -223,13 +240,79 @@ uint32_t listOf(const wmWinInfo& r) {
 
 }  // namespace
 
+statusCode wmShowTokenIn(const Token& t, uint32_t paneId, bool add, bool select) {
+  const wmWinInfo r = wmGetWinInfo(0, paneId, nullptr, 0, 0);
+  if (!wmPresent(r)) return stFail;
+  switch (r.viewKind) {
+    case vkTokenTree: {
+      if (!add) ttvClear(r.viewId);
+      else if (treeRecord* tree = ttvRecordOf(r.viewId); tree && ttvFindTokenNode(*tree, t) != ttvNoNode) {
+        if (select) ttvSelectNode(r.viewId, t);
+        break;
+      }
+      ttvAddToken(r.viewId, t, tokenParent(t), true, false, select, true);
+      break;
+    }
+    case vkTokenList:
+      if (add) tlvAddToken(r.viewId, t, true);
+      break;
+    case vkInspector:
+      wmShellUp().inspectorShow(t);
+      break;
+    case vkInfoBar:
+      if (r.window) dspFillInfoBar(r.window, t);
+      wmSetPaneToken(t, paneInfoBar, 0, false);
+      break;
+    default:
+      break;
+  }
+  return stFail;
+}
+
+void wmRefreshInfoBar() {
+  const wmWinInfo r = wmGetWinInfo(0, paneInfoBar, nullptr, 0, 0);
+  if (wmPresent(r) && r.window) dspFillInfoBar(r.window, r.token);
+}
+
+statusCode wmRevealInTree(const Token& t, uint32_t windowNumber) {
+  const wmWinInfo r = wmGetWinInfo(windowNumber, 0, nullptr, 0, 0);
+  treeRecord* tree = wmPresent(r) && r.viewKind == vkTokenTree ? ttvRecordOf(r.viewId) : nullptr;
+  const uint32_t node = tree ? ttvFindTokenNode(*tree, t) : ttvNoNode;
+  if (node == ttvNoNode || !tree->window) return stFail;
+  const QModelIndex index = tree->nodes->indexOfNode(node);
+  tree->window->scrollTo(index, QAbstractItemView::PositionAtTop);
+  tree->window->expand(index);
+  return stOk;
+}
+
 statusCode wmTokenToWindow(const Token& t, uint32_t windowNumber) {
   const wmWinInfo r = wmGetWinInfo(windowNumber, 0, nullptr, 0, 0);
   if (!wmPresent(r) || r.viewKind < vkTokenTree || r.viewKind > vkMap) return stFail;
-  if (r.viewKind == vkFindWindow) {
-    if (tlvRecord* results = tlvRecordOf(r.secondId); results && results->window) results->window->selectToken(t);
-  } else if (wmView* v = wmViewOf(r); v && (r.viewKind == vkTokenTree || r.viewKind == vkTokenList)) {
-    v->selectToken(t);
+  switch (r.viewKind) {
+    case vkFindWindow:
+      if (tlvRecord* results = tlvRecordOf(r.secondId); results && results->window) results->window->selectToken(t);
+      break;
+    case vkTokenTree:
+    case vkTokenList:
+      if (wmView* v = wmViewOf(r)) v->selectToken(t);
+      break;
+    case vkInspector:
+      if (!r.hidden) wmShellUp().inspectorShow(t);
+      break;
+    case vkRorOdoved:
+      if (!r.hidden && r.window) wmShellUp().rorOdovedShow(t, false);
+      break;
+    case vkMap:
+      if (!r.hidden) {
+        geoPosition at{};
+        if (gpsGetItemPosition(t, &at) == stOk)
+          wmShellUp().mapShow(true, at.latitude, at.longitude);
+        else
+          wmShellUp().mapShow(false, 0, 0);
+      }
+      break;
+    default:
+      break;
   }
   return stFail;
 }
@@ -244,6 +327,8 @@ statusCode wmClearWindow(uint32_t windowNumber) {
   const wmWinInfo r = wmGetWinInfo(windowNumber, 0, nullptr, 0, 0);
   if (!wmPresent(r)) return stFail;
   if (r.viewKind == vkTokenTree) ttvClear(r.viewId);
+  else if (r.viewKind == vkInspector) wmShellUp().inspectorClear();
+  else if (r.viewKind == vkMap) wmShellUp().mapShow(false, 0, 0);
   else if (const uint32_t list = listOf(r)) tlvClear(list, false, false, -1);
   return stFail;
 }
@@ -278,4 +363,55 @@ statusCode wmApplyViewMode(uint32_t mode, uint32_t viewId, uint32_t paneId) {
   const wmWinInfo r = paneId ? wmGetWinInfo(0, paneId, nullptr, 0, 0) : viewRecord(viewId);
   if (const uint32_t list = listOf(r)) tlvSetViewMode(list, mode);
   return stFail;
+}
+
+namespace {
+
+// A tree's node above or below the current one made current, as the user's
+// arrow key would: forwards from no current node the first node.
+statusCode stepTree(uint32_t treeId, bool previous) {
+  treeRecord* tree = ttvRecordOf(treeId);
+  if (!tree || !tree->window) return stFail;
+  const QModelIndex current = tree->window->currentIndex();
+  QModelIndex next;
+  if (current.isValid())
+    next = previous ? tree->window->indexAbove(current) : tree->window->indexBelow(current);
+  else if (!previous)
+    next = tree->window->model()->index(0, 0);
+  if (!next.isValid()) return stFail;
+  return ttvSelectNode(treeId, ttvNodeToken(*tree, tree->nodes->nodeOfIndex(next)));
+}
+
+}  // namespace
+
+statusCode wmStepSelection(bool previous) {
+  const wmWinInfo r = viewRecord(wmActiveView());
+  return wmPresent(r) ? wmStepSelectionIn(previous, r.windowNumber) : statusCode{stFail};
+}
+
+statusCode wmStepSelectionIn(bool previous, uint32_t windowNumber) {
+  const wmWinInfo r = wmGetWinInfo(windowNumber, 0, nullptr, 0, 0);
+  if (!wmPresent(r)) return stFail;
+  if (r.viewKind == vkTokenTree) return stepTree(r.viewId, previous);
+  if (r.viewKind != vkTokenList && r.viewKind != vkFindWindow) return stFail;
+  const uint32_t list = listOf(r);
+  return list && tlvSelectAdjacent(list, previous) == stOk ? stOk : statusCode{stFail};
+}
+
+statusCode wmSelectAll(uint32_t windowNumber) {
+  const wmWinInfo r = wmGetWinInfo(windowNumber, 0, nullptr, 0, 0);
+  if (!wmPresent(r) || (r.viewKind != vkTokenList && r.viewKind != vkFindWindow)) return stFail;
+  const uint32_t list = listOf(r);
+  return list && tlvSelectAll(list, true, false, true) == stOk ? stOk : statusCode{stFail};
+}
+
+statusCode wmSelectAllInView(uint32_t viewId) {
+  const wmWinInfo r = viewRecord(viewId);
+  return wmPresent(r) ? wmSelectAll(r.windowNumber) : statusCode{stFail};
+}
+
+void wmSaveTreeState(uint32_t windowNumber) {
+  const wmWinInfo r = wmGetWinInfo(windowNumber, 0, nullptr, 0, 0);
+  if (!wmPresent(r) || r.viewKind != vkTokenTree || r.paneId != paneCatalogTree) return;
+  if (wmView* v = wmViewOf(r)) v->rememberExpanded();
 }

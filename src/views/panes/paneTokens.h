@@ -42,8 +42,9 @@ statusCode wmSaveListColumns(uint32_t windowNumber, uint32_t paneId);
 // layout (only what differs is stored).
 statusCode wmStoreListLayout(uint32_t windowNumber, uint32_t paneId, bool* changed);
 
-// The status bar's counts: with count or size -1, the active list's row
-// count and total size (and no unfiltered total); then the frame shows them.
+// The status bar's counts: with count or size -1 and no find running, the
+// active list's row count and total size, with the display filter's total
+// when it filters that list and holds more; then the frame shows them.
 void wmUpdateStatusCounts(int64_t count, int64_t size, int64_t unfiltered);
 
 // How many lists show contents of the catalog (its shown mark, catUseShown,
@@ -52,16 +53,29 @@ uint32_t wmListsShowingCatalog(uint32_t catId);
 // A list that ends gives back the shown mark of its catalog.
 void wmListShowsNothing(uint32_t listId);
 
-// ---- selecting and clearing a window's view -------------------------------------------
+// ---- showing, selecting and clearing a window's view -----------------------------------
+
+// Shows a token in a pane's view: a tree adds its node under its parent's
+// (the missing nodes above it too, selected when asked; without add the
+// tree is emptied first, so it holds only the token's chain); a list adds
+// its row with add (else nothing); the inspector shows it; the info bar is
+// filled for it and keeps it as its token. -1.
+statusCode wmShowTokenIn(const Token& t, uint32_t paneId, bool add, bool select);
+// The info bar filled again for its token (the empty token without a record).
+void wmRefreshInfoBar();
+// A tree's node of the token made the first one shown and opened: 0, -1 when
+// the window is no tree or the tree has no node of it.
+statusCode wmRevealInTree(const Token& t, uint32_t windowNumber);
 
 // Selects the token in a window's view: a tree's node, a list's row, a find
-// window's result row; the inspector, RorOdoved and the map are told
-// through their views when those take tokens. Always -1 (as designed: the
-// callers look at the view, not the result).
+// window's result row; a shown inspector shows it, a shown RorOdoved centres
+// on it, a shown map on the item's position (no location without one).
+// Always -1 (as designed: the callers look at the view, not the result).
 statusCode wmTokenToWindow(const Token& t, uint32_t windowNumber);
 // The same for the window of a pane: -1, also when the pane has no record.
 statusCode wmTokenToPane(const Token& t, uint32_t paneId);
-// Empties a window's view: a tree's nodes, a list's rows. -1.
+// Empties a window's view: a tree's nodes, a list's rows, the inspector's
+// sections (its edits saved first), the map's location. -1.
 statusCode wmClearWindow(uint32_t windowNumber);
 // The duplicates pane cleared so: -1, also when it has no record.
 statusCode wmClearDuplicatesPane();
@@ -78,3 +92,21 @@ int64_t wmListLookOf(uint32_t viewId);
 // Switches the list of the pane (else of the view id), or a find window's
 // result list, to the view mode. -1.
 statusCode wmApplyViewMode(uint32_t mode, uint32_t viewId, uint32_t paneId);
+
+// ---- stepping and widening the selection ---------------------------------------------
+
+// The active view's selection one step back (previous) or forward: a tree's
+// node above or below the current one, a list's (or a find window's
+// results') row before or after the first selected one, reported as the
+// user's. 0; -1 past either end, for other kinds and without an active view.
+statusCode wmStepSelection(bool previous);
+statusCode wmStepSelectionIn(bool previous, uint32_t windowNumber);
+// Every row of a list (a find window's results) selected in one step and
+// reported once, the list taking the focus: 0; -1 for other kinds or an
+// absent view.
+statusCode wmSelectAll(uint32_t windowNumber);
+statusCode wmSelectAllInView(uint32_t viewId);
+
+// The catalog tree remembers its expanded catalog folders (other windows
+// nothing).
+void wmSaveTreeState(uint32_t windowNumber);

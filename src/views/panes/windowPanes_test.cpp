@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QTreeView>
 #include <map>
+#include <string>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -392,6 +393,11 @@ TEST_F(Panes, TheFilterTheInfoBarAndTheFindPaneAreToldAsThePanesChange) {
   g_findRuns = true;
   wmShowPane(paneFind, true, false);
   EXPECT_EQ(g_told, (std::vector<std::string>{"filter on", "filter at " + std::to_string(paneFind), "button 40065 on"}));
+  // While the find runs, the status bar keeps the counts it is given.
+  shownTotal = 7;
+  wmUpdateStatusCounts(-1, -1, -1);
+  EXPECT_EQ(shownTotal, -1);
+  g_findRuns = false;
   g_told.clear();
   wmShowPane(paneFind, false, false);
   EXPECT_EQ(g_told, (std::vector<std::string>{"filter on", "filter at " + std::to_string(paneItemList)}));
@@ -601,6 +607,139 @@ TEST_F(Panes, TheViewOperationsActOnTheViewOfEachKind) {
   EXPECT_EQ(ttvGetSelection(tree).kind, 0);
   EXPECT_EQ(wmClearDuplicatesPane(), stFail);
   memFreeDA(&items);
+}
+
+QWidget* fakeMapMake(QWidget* host, const QRect& rect, uint32_t*, uint32_t*) { return makeOwnWidget("map", host, rect); }
+
+TEST_F(Panes, ShowingATokenInEachKindOfPaneAndSelectingInTheViewsAbove) {
+  uint32_t folder = 0;
+  const uint32_t cat = holidayWithPanes(&folder, "beach.txt", "sub/sea.txt");
+  ASSERT_NE(cat, 0u);
+  const uint32_t work = catalogs_.scan("Work", 0, {{"notes.txt", "text"}});
+  ASSERT_NE(work, 0u);
+  g_told.clear();
+  wmShellHooks h{};
+  h.inspectorShow = [](const Token& t) { g_told.push_back("inspector " + std::to_string(t.kind)); };
+  h.inspectorClear = [] { g_told.push_back("inspector cleared"); };
+  h.mapShow = [](bool located, double, double) { g_told.push_back(located ? "map located" : "map no location"); };
+  wmSetShellHooks(&h);
+  ASSERT_TRUE(wmRegisterViewPane(fakePane(paneMap, vkMap, fakeMapMake)));
+  ASSERT_EQ(wmCreatePane(paneInspector, 0, nullptr, nullptr), stOk);
+  ASSERT_EQ(wmCreatePane(paneMap, 0, nullptr, nullptr), stOk);
+  const uint32_t tree = pane(paneCatalogTree).viewId, list = pane(paneItemList).viewId;
+  ASSERT_EQ(wmFillPane(tree, paneCatalogTree, false), stOk);
+  treeRecord& nodes = *ttvRecordOf(tree);
+  const Token holiday{tokenKindCatalog, folder, cat, tokenNoId, 0};
+  const Token workCatalog{tokenKindCatalog, 0, work, tokenNoId, 0};
+  ASSERT_NE(ttvFindTokenNode(nodes, workCatalog), ttvNoNode);
+
+  // A tree without the add flag holds only the token's chain; with it the
+  // node joins the others, selected when asked.
+  EXPECT_EQ(wmShowTokenIn(holiday, paneCatalogTree, false, false), stFail);
+  EXPECT_NE(ttvFindTokenNode(nodes, holiday), ttvNoNode);
+  EXPECT_NE(ttvFindTokenNode(nodes, tokenCatFolder(folder)), ttvNoNode);
+  EXPECT_EQ(ttvFindTokenNode(nodes, workCatalog), ttvNoNode);
+  wmShowTokenIn(workCatalog, paneCatalogTree, true, true);
+  EXPECT_NE(ttvFindTokenNode(nodes, holiday), ttvNoNode);
+  EXPECT_EQ(tokenCompare(ttvGetSelection(tree), workCatalog), 0);
+  wmShowTokenIn(holiday, paneCatalogTree, true, true);
+  EXPECT_EQ(tokenCompare(ttvGetSelection(tree), holiday), 0) << "a node already there is selected";
+
+  // Revealing: the folder's node opened; not in a list.
+  const wmWinInfo treeRecordOfPane = pane(paneCatalogTree);
+  nodes.window->collapseAll();
+  EXPECT_EQ(wmRevealInTree(tokenCatFolder(folder), treeRecordOfPane.windowNumber), stOk);
+  EXPECT_TRUE(nodes.window->isExpanded(nodes.nodes->indexOfNode(ttvFindTokenNode(nodes, tokenCatFolder(folder)))));
+  EXPECT_EQ(wmRevealInTree(tokenCatFolder(folder), pane(paneItemList).windowNumber), stFail);
+  EXPECT_EQ(wmRevealInTree(tokenCatFolder(424242), treeRecordOfPane.windowNumber), stFail) << "no node";
+
+  // A list adds a row only with the add flag, and never twice.
+  DA items{};
+  ASSERT_EQ(dbListItemChildren(cat, 0, &items, childrenAll), stOk);
+  ASSERT_EQ(wmFillList(paneItemList, holiday, &items, prfLvColsCat, 0, 0, false, false, 0, false), stOk);
+  const uint64_t rows = tlvTokenCount(list);
+  wmShowTokenIn(workCatalog, paneItemList, false, false);
+  EXPECT_EQ(tlvTokenCount(list), rows);
+  wmShowTokenIn(workCatalog, paneItemList, true, false);
+  wmShowTokenIn(workCatalog, paneItemList, true, false);
+  EXPECT_EQ(tlvTokenCount(list), rows + 1);
+
+  // The inspector and the map hear of a selection while they are shown; an
+  // item without a position leaves the map with no location.
+  const Token item = *static_cast<const Token*>(memAtDA(&items, 0));
+  wmShowTokenIn(item, paneInspector, false, false);
+  wmTokenToPane(item, paneInspector);
+  wmTokenToPane(item, paneMap);
+  wmShowPane(paneMap, false, false);
+  wmTokenToPane(item, paneMap);
+  wmClearWindow(pane(paneInspector).windowNumber);
+  wmClearWindow(pane(paneMap).windowNumber);
+  const std::vector<std::string> told{"inspector 3", "inspector 3", "map no location", "inspector cleared",
+                                      "map no location"};
+  EXPECT_EQ(g_told, told);
+  EXPECT_EQ(wmShowTokenIn(item, 424242, true, true), stFail);
+  memFreeDA(&items);
+  wmRegisterPaneModule(paneMap, nullptr);
+}
+
+// Stepping the active view's selection and selecting all its rows, each
+// reported as one change.
+TEST_F(Panes, SteppingAndSelectingAllInTheActiveView) {
+  uint32_t folder = 0;
+  const uint32_t cat = holidayWithPanes(&folder, "beach.txt", "sub/sea.txt");
+  ASSERT_NE(cat, 0u);
+  const uint32_t tree = pane(paneCatalogTree).viewId, list = pane(paneItemList).viewId;
+  const Token holiday{tokenKindCatalog, folder, cat, tokenNoId, 0};
+  DA items{};
+  ASSERT_EQ(dbListItemChildren(cat, 0, &items, childrenAll), stOk);
+  ASSERT_EQ(wmFillList(paneItemList, holiday, &items, prfLvColsCat, 0, 0, false, false, 0, false), stOk);
+  const uint64_t rows = tlvTokenCount(list);
+  ASSERT_GE(rows, 2u);
+  int reports = 0;
+  tlvRecord* r = tlvRecordOf(list);
+  QObject::connect(r->window, &tokenListWidget::selectionNotice, [&](viewNotice&) { ++reports; });
+  ASSERT_EQ(wmActivateView(list), stOk);
+  const auto selected = [&] {
+    tlvSelection s;
+    tlvGetSelection(list, &s);
+    return s;
+  };
+  // Forwards from nothing selected: the first row, then on to the last,
+  // where a further step changes nothing; back again.
+  ASSERT_EQ(wmStepSelection(false), stOk);
+  const Token first = selected().first;
+  for (uint64_t i = 1; i < rows; ++i) ASSERT_EQ(wmStepSelection(false), stOk);
+  const Token last = selected().first;
+  EXPECT_NE(tokenCompare(first, last), 0);
+  EXPECT_EQ(wmStepSelection(false), stFail);
+  EXPECT_EQ(tokenCompare(selected().first, last), 0);
+  EXPECT_EQ(selected().count, 1u);
+  for (uint64_t i = 1; i < rows; ++i) ASSERT_EQ(wmStepSelection(true), stOk);
+  EXPECT_EQ(tokenCompare(selected().first, first), 0);
+  EXPECT_EQ(wmStepSelection(true), stFail);
+  QApplication::processEvents();
+  EXPECT_EQ(reports, int(2 * (rows - 1) + 1)) << "each step reports once";
+
+  // Select All: every row, one report.
+  reports = 0;
+  EXPECT_EQ(wmSelectAllInView(list), stOk);
+  QApplication::processEvents();
+  EXPECT_EQ(selected().count, rows);
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(wmSelectAllInView(tree), stFail) << "a tree has no Select All";
+  EXPECT_EQ(wmSelectAllInView(424242), stFail);
+
+  // The tree steps from node to node: the folder, then the catalog below it.
+  memFreeDA(&items);
+  ASSERT_EQ(wmFillPane(tree, paneCatalogTree, false), stOk);
+  ttvSelectNode(tree, tokenCatFolder(folder));
+  treeRecord& nodes = *ttvRecordOf(tree);
+  nodes.window->expand(nodes.window->currentIndex());
+  ASSERT_EQ(wmActivateView(tree), stOk);
+  ASSERT_EQ(wmStepSelection(false), stOk);
+  EXPECT_EQ(tokenCompare(ttvGetSelection(tree), holiday), 0);
+  ASSERT_EQ(wmStepSelection(true), stOk);
+  EXPECT_EQ(tokenCompare(ttvGetSelection(tree), tokenCatFolder(folder)), 0);
 }
 
 TEST_F(Panes, SaveLayoutForEachWindowState) {

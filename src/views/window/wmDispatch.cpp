@@ -24,6 +24,9 @@ void noShowTokenInList(const Token&, bool, bool) {}
 void noRefreshMenus(const Token&) {}
 void noFillPane(uint32_t, uint32_t, bool) {}
 void noShowTokenIn(uint32_t, const Token&) {}
+void noInspectorShow(const Token&) {}
+void noRorOdovedShow(const Token&, bool) {}
+void noMapShow(bool, double, double) {}
 void noTokenToPane(const Token&, uint32_t) {}
 void noAction() {}
 void noStatusCounts(int64_t, int64_t, int64_t) {}
@@ -47,8 +50,9 @@ int64_t progressStep(const wmProgressRecord& r) {
 }
 
 constinit serviceTable<wmShellHooks> g_hooks{{
-    noShowTokenInList, noShowTokenInList, noRefreshMenus, noFillPane,     noShowTokenIn,     noTokenToPane, noAction,
-    noAction,          noStatusCounts, noStatusText,      noAction,      noCheckTokenMenus,
+    noShowTokenInList, noShowTokenInList, noRefreshMenus,  noFillPane, noShowTokenIn, noTokenToPane, noAction,
+    noInspectorShow,   noAction,          noRorOdovedShow, noMapShow,  noAction,      noStatusCounts,
+    noStatusText,      noAction,          noCheckTokenMenus,
     noCheckCommand,    noErrorMessage, fieldOneText,      closeProgress, progressStep,
 }};
 

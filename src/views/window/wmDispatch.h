@@ -33,6 +33,16 @@ struct wmShellHooks {
   void (*showTokenIn)(uint32_t paneId, const Token& t);             // wmShowTokenIn
   void (*tokenToPane)(const Token& t, uint32_t paneId);             // wmTokenToPane, show flags, no selection
   void (*refreshInfoBar)();                                         // wmRefreshInfoBar
+  // ---- the views above the window manager ----
+  // The inspector shows t (ispShowItem); its pending edits saved and its
+  // sections cleared (ispClear).
+  void (*inspectorShow)(const Token& t);
+  void (*inspectorClear)();
+  // The RorOdoved centres on t, taking the focus when asked (geoShowToken).
+  void (*rorOdovedShow)(const Token& t, bool focus);
+  // The map centres on a position (mvSetLocation), or without one shows no
+  // location (mvClearLocation).
+  void (*mapShow)(bool located, double latitude, double longitude);
   void (*updateStatusCounts)();                                     // from the active list
   void (*setStatusCounts)(int64_t shown, int64_t selected, int64_t total);
   // ---- the frame ----
@@ -55,7 +65,9 @@ struct wmShellHooks {
     return std::tuple{&wmShellHooks::showTokenInList,    &wmShellHooks::showToken,
                       &wmShellHooks::refreshMenusFor,    &wmShellHooks::fillPane,
                       &wmShellHooks::showTokenIn,        &wmShellHooks::tokenToPane,
-                      &wmShellHooks::refreshInfoBar,     &wmShellHooks::updateStatusCounts,
+                      &wmShellHooks::refreshInfoBar,     &wmShellHooks::inspectorShow,
+                      &wmShellHooks::inspectorClear,     &wmShellHooks::rorOdovedShow,
+                      &wmShellHooks::mapShow,            &wmShellHooks::updateStatusCounts,
                       &wmShellHooks::setStatusCounts,    &wmShellHooks::setStatusText,
                       &wmShellHooks::showRamStatus,      &wmShellHooks::checkTokenMenus,
                       &wmShellHooks::checkCommand,       &wmShellHooks::errorMessage,
