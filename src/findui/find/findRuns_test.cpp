@@ -531,6 +531,56 @@ TEST_F(FindRuns, AnAutomatedFindDuringARunStartsAfterItsCompletion) {
   findWndClose(id, false);
 }
 
+// An automated find of 20 rows shows 16 and finds with all 20 (the last one
+// is the narrow one); read back before the next find it gives the 20. One
+// without rows loads the last used query and puts its own scope 1 and
+// catalogs over it.
+TEST_F(FindRuns, AutomatedFindsOfMoreRowsThanShownAndOfNone) {
+  const uint32_t id = nameWindow(QStringLiteral(".mov"));
+  findQuery* q = queryNew(0, 0, 0, 0, 1);
+  for (int i = 0; i < 20; ++i) {
+    strBlock text = strFromUtf8(i < 19 ? "." : ".mov");
+    queryAddString(q, faName, 0, text);
+    memFreeDA(&text);
+  }
+  ASSERT_EQ(findRunAutomated(q, nullptr, true, true), stOk);
+  queryFree(q, 1);
+  ASSERT_TRUE(idle(id));
+  ASSERT_TRUE(until([&] { return rows(id).size() == g_lib->movies; })) << rows(id).size();
+  {
+    findWndLocked rec(id);
+    EXPECT_EQ(rec->rows.size(), 16u);
+  }
+  findQuery back = findWndGetQuery(id);
+  EXPECT_EQ(back.rowCount, 20);
+  EXPECT_EQ(memCountDA(&back.rows), 20u);
+  queryFree(&back, 0);
+
+  const std::string file = testenv::freshDir("lastQuery") + "/last.query";
+  strBlock path = strFromUtf8(file);
+  optSetString(rtLastQueryPath, path, 0);
+  ASSERT_EQ(findWndSaveQuery(id, path), stOk);
+  memFreeDA(&path);
+  findQuery* none = queryNew(findScopeSelected, 0, 0, 0, 1);
+  memInitDA(&none->catalogIds, sizeof(uint32_t), 4, false);
+  for (int i = 0; i < 3; ++i) memAppendDA(&none->catalogIds, &g_lib->catalogs[size_t(i)]);
+  ASSERT_EQ(findRunAutomated(none, nullptr, true, false), stOk);
+  EXPECT_EQ(memCountDA(&none->catalogIds), 0u) << "released";
+  queryFree(none, 1);
+  {
+    findWndLocked rec(id);
+    EXPECT_EQ(rec->rows.size(), 16u) << "the last used query's rows";
+    ASSERT_NE(rec->scopeList, nullptr);
+    EXPECT_EQ(rec->scopeList->currentIndex(), findScopeSelected);
+    ASSERT_EQ(memCountDA(&rec->catalogIds), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(*static_cast<const uint32_t*>(memAtDA(&rec->catalogIds, i)), g_lib->catalogs[i]);
+    EXPECT_EQ(tokenCompare(rec->shownToken, tokenSpecial(tokenSpecialFindQuery)), 0);
+  }
+  strBlock empty{};
+  optSetString(rtLastQueryPath, empty, 0);
+  findWndClose(id, false);
+}
+
 TEST_F(FindRuns, TwoWindowsRunAtOnceAndAClosedOneDoesNotWait) {
   const uint32_t a = nameWindow(QStringLiteral(".mov")), b = nameWindow(QStringLiteral(".zip"));
   g_hold = 1;
