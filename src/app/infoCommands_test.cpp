@@ -8,7 +8,14 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "app/mainFind.h"
+#include "app/mainToolbar.h"
+#include "database/tokenEngine.h"
+#include "findui/find/findWindows.h"
+#include "findui/find/model/findWindowRecords.h"
 #include "frame/infoSheets/infoSheet.h"
+#include "frame/menus/toolbar.h"
+#include "search/findEngine.h"
 #include "imaging/barcodeEngine.h"
 #include "resources/commandIds.h"
 #include "shell_test.h"
@@ -109,6 +116,63 @@ TEST_F(shell, PropertiesOpensTheInfoSheetOfTheCatalogAndOfAnItem) {
         s->findChild<QPushButton*>("1")->click();
       },
       [&] { basics->trigger(); }));
+}
+
+
+// A found item of a QuickFind renamed and commented on its sheet (Ctrl+I in
+// the find pane's results): the catalog's item takes the new name and
+// comment.
+TEST_F(shell, AFoundItemIsRenamedThroughItsSheet) {
+  mainRegisterToolbar();
+  mainStartFindWindows();
+  mainRegisterFind();
+  fndeRegisterHooks();
+  auto w = started();
+  const std::string source = testenv::freshDir("Desk");
+  testenv::writeFile(source + "/notes.txt", "notes");
+  testenv::writeFile(source + "/other.txt", "other");
+  ASSERT_TRUE(catalogOf(w.get(), source).isValid());
+  QComboBox* box = dspQuickFindBox();
+  ASSERT_NE(box, nullptr);
+  optSetInt(prfQuickFindMode, 45502);
+  box->setEditText("notes");
+  ASSERT_EQ(mainOnCommand(cmdQuickFind), 1);
+  const uint32_t results = wmGetWinInfo(0, paneFind, nullptr, 0, 0).secondId;
+  ASSERT_NE(tlvRecordOf(results), nullptr);
+  auto* list = static_cast<tokenListWidget*>(tlvRecordOf(results)->window);
+  ASSERT_TRUE(until([&] { return list->details()->model()->rowCount() == 1; }));
+  list->details()->setCurrentIndex(list->details()->model()->index(0, 0));
+  wmActivateView(uint32_t(wmPaneViewId(paneFind)));
+  list->details()->setFocus();
+  testui::pumpUntil([] { return false; }, 100);
+  EXPECT_TRUE(onSheet(
+      [&](infoSheet* s) {
+        EXPECT_EQ(s->windowTitle(), "Info: notes.txt");
+        auto* name = s->tabs()->currentWidget()->findChild<QLineEdit*>("998");
+        EXPECT_FALSE(name->isReadOnly());
+        name->setText("renamed.txt");
+        showTab(s, "Comment");
+        s->tabs()->currentWidget()->findChild<QPlainTextEdit*>("1031")->setPlainText("found again");
+        s->findChild<QPushButton*>("1")->click();
+      },
+      [&] { QTest::keySequence(list->details(), QKeySequence(Qt::CTRL | Qt::Key_I)); }));
+  DA hits = fndeHitTokens(uint32_t(findWndFindId(uint32_t(wmPaneViewId(paneFind)))));
+  ASSERT_EQ(memCountDA(&hits), 1u);
+  Token item{};
+  const Token hit = *static_cast<const Token*>(memAtDA(&hits, 0));
+  ASSERT_EQ(fndeGetHitRef(hit.id2, hit.id3, &item), stOk);
+  strBlock name = tokenGetText(item, 1), comment = tokenGetText(item, 2);
+  EXPECT_EQ(text(name), "renamed.txt");
+  EXPECT_EQ(text(comment), "found again");
+  memFreeDA(&name);
+  memFreeDA(&comment);
+  memFreeDA(&hits);
+  fndeShutdownFinds(10000);
+  testui::pumpUntil([] { return false; }, 200);
+  for (uint32_t id : findWndIds()) findWndClose(id, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  w.reset();
+  fndeFreeFindContexts();
 }
 
 }  // namespace
