@@ -226,6 +226,25 @@ struct library {
 };
 library* g_lib = nullptr;
 
+// A 10 ms timer that notes the longest gap between its ticks: a wait of the
+// user-interface thread shows as a long gap. It ticks from its making until
+// stop(), after at least 50 ms of ticks.
+struct gapTimer {
+  QElapsedTimer clock;
+  qint64 last = 0, longest = 0;
+  QTimer tick;
+  gapTimer() {
+    clock.start();
+    QObject::connect(&tick, &QTimer::timeout, [this] {
+      longest = std::max(longest, clock.elapsed() - last);
+      last = clock.elapsed();
+    });
+    tick.start(10);
+    while (clock.elapsed() <= 50) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  void stop() { tick.stop(); }
+};
+
 class FindRuns : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -422,16 +441,7 @@ TEST_F(FindRuns, StopNeverWaitsForTheRun) {
   const uint32_t findId = findIdOf(id);
 
   // A 10 ms timer keeps firing while the run is stopped and ends.
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = 0, longest = 0;
-  QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    longest = std::max(longest, clock.elapsed() - last);
-    last = clock.elapsed();
-  });
-  tick.start(10);
-  until([&] { return clock.elapsed() > 50; });
+  gapTimer gaps;
   findButton(id)->click();  // Stop: at once, no wait
   EXPECT_FALSE(findButton(id)->isEnabled());
   {
@@ -443,11 +453,11 @@ TEST_F(FindRuns, StopNeverWaitsForTheRun) {
   QTest::mouseClick(findButton(id), Qt::LeftButton);
   EXPECT_EQ(runsOf(id), 1u);
   ASSERT_TRUE(idle(id));
-  until([&] { return clock.elapsed() > last + 30; });
-  tick.stop();
+  until([&] { return gaps.clock.elapsed() > gaps.last + 30; });
+  gaps.stop();
   // Waiting for the join would hold the thread for the whole slow end; other
   // programs' load alone stretches a gap far less.
-  EXPECT_LT(longest, g_slowEndMs.load()) << "the user-interface thread waited";
+  EXPECT_LT(gaps.longest, g_slowEndMs.load()) << "the user-interface thread waited";
   EXPECT_TRUE(findButton(id)->isEnabled());
   EXPECT_EQ(findButton(id)->text().toStdString(), "Find");
   EXPECT_EQ(child<QProgressBar>(id, "findProgressBar"), nullptr);
@@ -480,16 +490,7 @@ TEST_F(FindRuns, AnAutomatedFindDuringARunStartsAfterItsCompletion) {
   ASSERT_TRUE(until([] { return g_inside.load() == 1; }));
   const uint32_t cancelled = findIdOf(id);
 
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = 0, longest = 0;
-  QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    longest = std::max(longest, clock.elapsed() - last);
-    last = clock.elapsed();
-  });
-  tick.start(10);
-  until([&] { return clock.elapsed() > 50; });
+  gapTimer gaps;
   findQuery* q = zipQuery();
   ASSERT_EQ(findRunAutomated(q, nullptr, true, true), stOk);
   queryFree(q, 1);
@@ -502,8 +503,8 @@ TEST_F(FindRuns, AnAutomatedFindDuringARunStartsAfterItsCompletion) {
   const uint32_t started = findIdOf(id);
   // Up to its start the timer kept firing: nothing waited for the slow end
   // (the new run's filling of the rows comes after and is not measured).
-  tick.stop();
-  EXPECT_LT(longest, g_slowEndMs.load()) << "the user-interface thread waited";
+  gaps.stop();
+  EXPECT_LT(gaps.longest, g_slowEndMs.load()) << "the user-interface thread waited";
   ASSERT_TRUE(idle(id));
 
   // The cancelled run's completion came before anything of the new run.

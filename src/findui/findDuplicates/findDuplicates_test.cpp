@@ -204,6 +204,16 @@ class DuplicateRuns : public ::testing::Test {
     q.trgSearchSource = 1;
     lastDupQuery() = std::move(q);
   }
+  // A search started over a catalog of many equal items, every one a
+  // duplicate of every other: it runs until stopped.
+  void startLongSearch() {
+    std::vector<dupTestItem> items;
+    for (uint32_t i = 1; i <= 3000; ++i) items.push_back({i, 0, 7, 0, 40000000, 40000000, "same.jpg"});
+    lastQuery(dupTestCatalog(items, false));
+    confirmDialog();
+    ASSERT_EQ(findDuplicates(nullptr), 0);
+    ASSERT_TRUE(fdSearchRuns());
+  }
   std::vector<std::string> childTexts(const Token& parent) {
     treeRecord* r = ttvRecordOf(g_tree);
     std::vector<std::string> out;
@@ -258,14 +268,7 @@ TEST_F(DuplicateRuns, ASearchFillsTheTreeAndBecomesTheLastQuery) {
 }
 
 TEST_F(DuplicateRuns, StopEndsTheRunWithItsReportAndASecondSearchIsRefused) {
-  // Many equal items: every one a duplicate of every other.
-  std::vector<dupTestItem> items;
-  for (uint32_t i = 1; i <= 3000; ++i) items.push_back({i, 0, 7, 0, 40000000, 40000000, "same.jpg"});
-  const uint32_t c = dupTestCatalog(items, false);
-  lastQuery(c);
-  confirmDialog();
-  ASSERT_EQ(findDuplicates(nullptr), 0);
-  EXPECT_TRUE(fdSearchRuns());
+  startLongSearch();
   QTest::qWait(100);
   EXPECT_EQ(findDuplicates(nullptr), -1) << "a second search while one runs";
   QElapsedTimer t;
@@ -285,12 +288,7 @@ TEST_F(DuplicateRuns, StopEndsTheRunWithItsReportAndASecondSearchIsRefused) {
 // the last one's lists at its start, so every reader sees no results, and
 // the worker's own record takes their place at its end.
 TEST_F(DuplicateRuns, ThePreviousResultsAreReadWhileTheNextSearchRuns) {
-  std::vector<dupTestItem> items;
-  for (uint32_t i = 1; i <= 3000; ++i) items.push_back({i, 0, 7, 0, 40000000, 40000000, "same.jpg"});
-  const uint32_t c = dupTestCatalog(items, false);
-  lastQuery(c);
-  confirmDialog();
-  ASSERT_EQ(findDuplicates(nullptr), 0);
+  startLongSearch();
   QTest::qWait(200);
   fdStopSearch();
   ASSERT_TRUE(waitEnd(10000));
