@@ -551,10 +551,13 @@ void ispWindow::headerClicked(ispHandle h) {
   uint32_t id = 0;
   ispSection* s = nullptr;
   if (ispSectionOfHeader(h, &id, &s) != stOk || !s) return;
-  if (s->expanded)
-    ispCollapseSection(id);
+  const bool fold = s->expanded != 0;
+  s = nullptr;  // the fold changes the section list's rows
+  const uint32_t section = id;
+  if (fold)
+    ispCollapseSection(section);
   else
-    ispExpandSection(id);
+    ispExpandSection(section);
   updateScrollBar(-1);
 }
 
