@@ -12,6 +12,7 @@
 #include "uiservices/autoUpdate/autoUpdateDialog.h"
 #include "uiservices/autoUpdate/autoUpdateWindow.h"
 #include "uiservices/autoUpdate/model/aupdModel.h"
+#include "uiservices/catalogChecks.h"
 #include "views/window/windowManager.h"
 
 namespace {
@@ -30,6 +31,7 @@ void mainRegisterAutoUpdate() {
   aupdServices s{};
   s.showToken = [](const Token& t, int64_t flag, bool history) { amShowToken(t, flag != 0, history); };
   s.findSimilar = amFindSimilar;
+  s.checkBlobsWithProgress = [](uint32_t catId) { return dspCheckCatalogBlobs(catId, true, true); };
   aupdSetServices(&s);
   if (mainUp().toolWindow != toolWindow) g_otherToolWindow = mainUp().toolWindow;
   mainHooks m{};
