@@ -174,3 +174,57 @@ TEST_F(shell, TheDeleteQuestionSaysTheFileGoesToTheTrash) {
 }
 
 }  // namespace
+
+#include "database/dbItemTree.h"
+#include "views/panes/paneTokens.h"
+
+namespace {
+
+// Edit › Delete on a selection of a catalog and one of its items in the item
+// list: one question for them all, and Cancel keeps every row and object.
+TEST_F(shell, AMixedSelectionAsksOnceFromTheEditMenuAndCancelKeepsEverything) {
+  optSetBool(prfConfirmDeletion, 1);
+  auto w = started();
+  dspInstallPrompts();
+  const QModelIndex root = catalogOf(w.get(), writeTree());
+  ASSERT_TRUE(root.isValid());
+  const uint32_t cat = dbLastCatalogId();
+  // The root catalog folder's contents: the catalog, and beside it an item of it.
+  treeOf(w.get())->setCurrentIndex(root);
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  QAbstractItemModel* rows = listOf(w.get());
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 1; }));
+  DA items{};
+  ASSERT_EQ(dbListItemChildren(cat, 0, &items, childrenAll), stOk);
+  const Token item = tokenListAt(&items, 0);
+  memFreeDA(&items);
+  wmShowTokenIn(item, paneItemList, true, false);
+  ASSERT_EQ(rows->rowCount(), 2);
+  list->details()->setFocus();
+  ASSERT_EQ(wmActivateView(tlvListOfWidget(list)), stOk);
+  const auto trigger = [](uint32_t command) {
+    QAction* a = uiCommandAction(command);
+    ASSERT_NE(a, nullptr) << command;
+    a->setEnabled(true);
+    a->trigger();
+  };
+  trigger(dspCmdEditSelectAll);
+  QApplication::processEvents();
+  ASSERT_EQ(list->details()->selectionModel()->selectedRows().size(), 2);
+  int questions = 0;
+  testui::clickWhenShown("Dialog199", "cancel", [&](QWidget* box) {
+    ++questions;
+    testui::saveScreenshot(box, "deleteQuestionForCatalogAndItem");
+  });
+  trigger(cmdDelete);
+  ASSERT_TRUE(until([&] { return questions == 1; })) << "no question";
+  testui::pumpUntil([] { return testui::shownWindow("Dialog199") != nullptr; }, 500);
+  EXPECT_EQ(testui::shownWindow("Dialog199"), nullptr) << "a second question";
+  EXPECT_EQ(rows->rowCount(), 2);
+  EXPECT_NE(dbGetCatPtr(cat), nullptr) << "the catalog is gone";
+  strBlock name = tokenGetText(item, 1, 255);
+  EXPECT_FALSE(strView(name).empty()) << "the item is gone";
+  memFreeDA(&name);
+}
+
+}  // namespace
