@@ -26,6 +26,7 @@
 #include "vocabularies/annotations.h"
 #include "vocabularies/keywords.h"
 #include "vocabularies/people.h"
+#include "vocabularies/vocabularyLists.h"
 #include "vocabularies/window/annotationsWindow.h"
 #include "vocabularies/window/keywordsWindow.h"
 #include "vocabularies/window/peopleWindow.h"
@@ -763,4 +764,68 @@ TEST_F(shell, TheKeywordsAndPeopleWindowsSaveAsAndLoadAChosenFile) {
             std::string::npos);
   memFreeDA(&kwFile);
   memFreeDA(&pplFile);
+}
+
+// The editor rows' context menu: the row's finds, the XMP record, the
+// keyword row's own entries above the edit menu; the list's "Copy" is the
+// copy submenu of the preset.
+TEST_F(shell, ThePresetsEditorRowsMenuFindsByTheRowAndTheListCopiesThePreset) {
+  auto w = started();
+  mainRegisterVocabularies();
+  optSetBool(prfStorePresetsLocally, 1);
+  ASSERT_EQ(xppInitPresets(), stOk);
+  triggerEdit(w.get(), 40146);
+  ASSERT_TRUE(until([] { return xppPanel() != nullptr; }));
+  presetsPanel* panel = xppPanel();
+  QWidget* win = shownTool("OrvistoPresetsWindow");
+  win->findChild<QPushButton*>("1412")->click();
+  const Token preset = panel->currentPreset();
+  ASSERT_EQ(preset.kind, tokenKindPreset);
+
+  static std::vector<std::tuple<int16_t, int16_t, std::string>> finds;
+  finds.clear();
+  vocabularyFindHooks q{};
+  q.findItems = [](int16_t a, int16_t o, const std::vector<std::u16string>& v) -> statusCode {
+    finds.emplace_back(a, o, v.empty() ? "" : strViewToUtf8(v[0]));
+    return stOk;
+  };
+  setVocabularyFindHooks(&q);
+  QMenu* caption = panel->rowMenu(2000);
+  ASSERT_NE(uiMenuFind(caption, xppCmdFindEmpty), nullptr);
+  EXPECT_EQ(uiMenuFind(caption, xppCmdFindEmpty)->text().toStdString(), "Find Empty Caption");
+  EXPECT_EQ(uiMenuFind(caption, xppCmdShowKeywords), nullptr) << "the keyword row's entries only there";
+  ASSERT_NE(uiMenuFind(caption, 44104), nullptr) << "the edit menu below";
+  delete caption;
+  panel->runRowCommand(2000, xppCmdFindEmpty);
+  panel->runRowCommand(2139, xppCmdFindNonEmpty);
+  EXPECT_EQ(finds, (std::vector<std::tuple<int16_t, int16_t, std::string>>{{9, 1, "##"}, {9, 6, "@@"}}));
+
+  auto* keywords = win->findChild<QPlainTextEdit*>("8374");
+  QMenu* row = panel->rowMenu(2139);
+  EXPECT_FALSE(uiMenuFind(row, xppCmdAddKeywords)->isEnabled()) << "an empty row";
+  delete row;
+  keywords->setPlainText(QStringLiteral("Harbour"));
+  row = panel->rowMenu(2139);
+  EXPECT_TRUE(uiMenuFind(row, xppCmdAddKeywords)->isEnabled());
+  ASSERT_NE(uiMenuFind(row, 40138), nullptr);
+  EXPECT_EQ(uiMenuFind(row, 40138)->text().toStdString(), "Find #Harbour on Instagram");
+  delete row;
+  panel->runRowCommand(2139, xppCmdAddKeywords);
+  EXPECT_EQ(kwCount(), 1u) << "added to the global keyword list";
+  // A paste into the keyword row through its menu gives one keyword a line.
+  keywords->clear();
+  QApplication::clipboard()->setText(QStringLiteral("a; b"));
+  panel->runRowCommand(2139, 44104);
+  EXPECT_EQ(keywords->toPlainText().toStdString(), "a\nb");
+  // "Copy XMP record" of the row menu copies the editor's record.
+  panel->runRowCommand(2139, xppCmdCopyXmpRecord);
+  EXPECT_NE(QApplication::clipboard()->text().indexOf(QStringLiteral("<IPTC>")), -1);
+
+  QMenu* list = panel->contextMenu(preset);
+  QMenu* copy = win->findChild<QMenu*>("copyMenu");
+  ASSERT_NE(copy, nullptr) << "the copy submenu of the preset";
+  ASSERT_NE(uiMenuFind(copy, xppCmdCopyXmpRecord), nullptr);
+  delete list;
+  setVocabularyFindHooks(nullptr);
+  mainShutdown();
 }

@@ -709,12 +709,7 @@ constexpr menuEntry kPeopleTargetSelect[] = {
 // The presets window's menus: the list's context menu (210) and the tools (211).
 constexpr menuEntry kPresetsContext[] = {
     popup(u"PresetsContextMenu"),
-    popup(u"Copy"),
-    item(44002, u"Name"),
-    item(44004, u"Path"),
-    item(44005, u"Folder Path"),
-    item(44017, u"XMP record"),
-    popupEnd(),
+    item(44103, u"Copy"),
     separator(),
     item(49004, u"Show Preset"),
     item(49006, u"Delete Preset"),

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDateTimeEdit>
 #include <QGridLayout>
@@ -26,6 +27,7 @@
 #include "database/tokenEngine.h"
 #include "frame/iconPictures.h"
 #include "frame/menus/choiceLists.h"
+#include "frame/menus/columnEditMenus.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "prefs/optionsColumns.h"
@@ -34,6 +36,9 @@
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
 #include "uiservices/textControls.h"
+#include "views/token/contextSubmenus.h"
+#include "vocabularies/keywords.h"
+#include "vocabularies/window/keywordsWindow.h"
 #include "views/token/tokenListView.h"
 #include "views/token/tokenListWidget.h"
 #include "vocabularies/vocabularyLists.h"
@@ -46,7 +51,9 @@ namespace {
 
 constexpr statusCode kNoRow = 22002, kNotText = 22732;
 constexpr uint16_t kOneLine = 1, kMultiLine = 2, kDate = 6, kRating = 7;
-constexpr uint32_t kKeywordField = 2139;
+constexpr uint32_t kKeywordField = 2139, kCaptionField = 2000;
+constexpr uint32_t kCmdWeb = 40138;
+constexpr int16_t kAttributeIptc = 9;
 
 QPointer<presetsPanel> g_panel;
 
@@ -306,6 +313,17 @@ void presetsPanel::addRow(uint32_t fieldId, uint32_t labelId, uint16_t kind, int
 
 // Ctrl+V and Shift+Insert in the keyword row paste a list as lines.
 bool presetsPanel::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::ContextMenu) {
+    const xppEditorRow* r = rowOfWindow(qobject_cast<QWidget*>(watched));
+    if (r && textOf(*r)) {
+      const uint32_t field = r->fieldId;
+      QMenu* m = rowMenu(field);
+      const uint32_t c = uiPopupMenu(m, static_cast<QContextMenuEvent*>(e)->globalPos());
+      delete m;
+      if (c) runRowCommand(field, c);
+      return true;
+    }
+  }
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     const xppEditorRow* kw = findRow(kKeywordField);
@@ -582,8 +600,149 @@ QMenu* presetsPanel::contextMenu(const Token& t) {
   QMenu* m = uiBuildPopup(xppContextMenuId, this);
   if (!m) m = new QMenu(this);
   m->setObjectName(QStringLiteral("presetsContext"));
-  if (t.kind != tokenKindPreset || !tokenIsValidKind(t)) uiMenuGreyAll(m, {xppCmdCopyMenu, xppCmdCopyName, xppCmdCopyPath, xppCmdCopyFolderPath, xppCmdCopyXmpRecord, xppCmdShow, xppCmdDelete});
+  // A preset's "Copy" is the copy submenu of its token.
+  if (t.kind == tokenKindPreset && tokenIsValidKind(t))
+    tlvReplaceCopyItem(m, t);
+  else
+    uiMenuGreyAll(m, {xppCmdCopyMenu, xppCmdShow, xppCmdDelete});
   return m;
+}
+
+// ---- the editor rows' context menu ----
+
+xppEditorRow* presetsPanel::rowOfWindow(const QWidget* w) {
+  for (xppEditorRow& r : rows_)
+    if (w && r.value == w) return &r;
+  return nullptr;
+}
+
+QMenu* presetsPanel::rowMenu(uint32_t fieldId) {
+  xppEditorRow* r = findRow(fieldId);
+  auto* m = new QMenu(this);
+  m->setObjectName(QStringLiteral("presetRowMenu"));
+  if (!r || !textOf(*r)) return m;
+  auto add = [m](uint32_t command, const QString& text) {
+    QAction* a = m->addAction(text);
+    a->setData(command);
+    return a;
+  };
+  add(xppCmdSaveAll, toolText(8959));
+  add(xppCmdDiscard, toolText(8960));
+  m->addSeparator();
+  const QString label = toolText(r->labelId);
+  if (xppRowCriterion(fieldId)) {
+    add(xppCmdFindNonEmpty, toolText(9072) + label);
+    add(xppCmdFindEmpty, toolText(9071) + label);
+    m->addSeparator();
+  }
+  const xppEditorRow* caption = findRow(kCaptionField);
+  add(xppCmdPasteXmpRecord, toolText(9013))
+      ->setEnabled(caption && caption->value->isEnabled() && QApplication::clipboard()->text().contains(u"<IPTC>"));
+  add(xppCmdCopyXmpRecord, toolText(9014));
+  m->addSeparator();
+  if (fieldId == kKeywordField) {
+    QPlainTextEdit* e = textOf(*r);
+    QAction* show = add(xppCmdShowKeywords, toolText(8939));
+    show->setCheckable(true);
+    show->setChecked(toolWindowOf(toolKind::keywords) && toolWindowOf(toolKind::keywords)->isVisible());
+    const bool empty = e->toPlainText().isEmpty();
+    add(xppCmdAddKeywords, toolText(8940))->setEnabled(!empty);
+    add(xppCmdFindKeywords, toolText(9004))->setEnabled(!empty);
+    const QString tag = rowSelection(*r);
+    if (!empty && (e->textCursor().hasSelection() || !tag.contains(u'\n'))) {
+      QString web = toolText(9021);
+      web.replace(QStringLiteral("@@"), QString(tag).remove(u' '));
+      add(kCmdWeb, web);
+    }
+    m->addSeparator();
+  }
+  if (QMenu* edit = uiBuildPopup(175, m)) {
+    for (QAction* a : edit->actions()) {
+      a->setParent(m);
+      m->addAction(a);
+    }
+    delete edit;
+  }
+  dspEditCtlPrepare(r->value, m);
+  return m;
+}
+
+uint8_t presetsPanel::runRowCommand(uint32_t fieldId, uint32_t command) {
+  xppEditorRow* r = findRow(fieldId);
+  if (!r) return 0;
+  actTarget target;
+  target.widget = r->value;
+  const bool edit = (command >= 44100 && command <= 44106) || command == 40040;
+  if (command == 44105 || (command == 44104 && fieldId == kKeywordField)) {
+    // Pasted as text; into the keyword row one keyword a line.
+    const QString text = QApplication::clipboard()->text();
+    if (text.isEmpty()) return 0;
+    textOf(*r)->insertPlainText(fieldId == kKeywordField && command == 44104 ? stagingListOf(text) : text);
+    r->check->setChecked(true);
+    return 1;
+  }
+  target.context = edit ? actContext::textField : actContext::presetsWindow;
+  return actRun(command, target);
+}
+
+// The row of the target's value window.
+xppEditorRow* presetsPanel::rowOf(const actTarget& t) {
+  presetsPanel* p = xppPanel();
+  return p ? p->rowOfWindow(t.widget) : nullptr;
+}
+
+QString presetsPanel::rowSelection(const xppEditorRow& r) {
+  QPlainTextEdit* e = textOf(r);
+  if (!e) return {};
+  QString s = e->textCursor().selectedText();
+  if (s.isEmpty()) s = e->toPlainText();
+  return s.replace(QChar::ParagraphSeparator, u'\n');
+}
+
+uint8_t presetsPanel::discard(uint32_t, const actTarget&) {
+  presetsPanel* p = xppPanel();
+  if (!p || p->current_.kind != tokenKindPreset) return 0;
+  p->clearEditor();
+  p->fillEditor(presetText(p->current_, xppText), false, true);
+  return 1;
+}
+
+uint8_t presetsPanel::findRowValue(uint32_t command, const actTarget& t) {
+  const xppEditorRow* r = rowOf(t);
+  const int16_t op = r ? xppRowCriterion(r->fieldId) : 0;
+  if (!op) return 0;
+  vocFindUp().findItems(kAttributeIptc, op, {command == xppCmdFindEmpty ? u"##" : u"@@"});
+  return 1;
+}
+
+uint8_t presetsPanel::pasteXmpRecord(uint32_t, const actTarget&) {
+  presetsPanel* p = xppPanel();
+  if (!p) return 0;
+  p->fillEditor(QApplication::clipboard()->text(), false, false);
+  return 1;
+}
+
+uint8_t presetsPanel::keywordRowCommand(uint32_t command, const actTarget& t) {
+  const xppEditorRow* r = rowOf(t);
+  if (command == xppCmdShowKeywords) {
+    toolOpenWindow(toolKind::keywords);
+    return 1;
+  }
+  if (!r) return 0;
+  const QString text = rowSelection(*r);
+  if (text.isEmpty()) return 0;
+  if (command == kCmdWeb) {
+    const QString url = kwTagPageUrl(text);
+    if (!url.isEmpty()) kwOpenTagPage(url);
+    return 1;
+  }
+  strBlock b = strFromView(text.toStdU16String());
+  if (command == xppCmdAddKeywords)
+    kwAdd(b);
+  else
+    kwFindItems(b);
+  memFreeDA(&b);
+  return 1;
 }
 
 statusCode presetsPanel::onCommand(uint32_t command, const Token& t) {
@@ -602,7 +761,11 @@ presetsPanel* presetsPanel::of(const actTarget& t) { return qobject_cast<presets
 
 uint8_t presetsPanel::copyText(uint32_t command, const actTarget& t) {
   QString text;
-  if (command == xppCmdCopyName || command == xppCmdCopyXmpRecord) {
+  if (command == xppCmdCopyXmpRecord && t.parent.kind != tokenKindPreset) {
+    // The editor rows' menu: the editor's record.
+    presetsPanel* p = xppPanel();
+    text = p ? p->editorBlock(0) : QString();
+  } else if (command == xppCmdCopyName || command == xppCmdCopyXmpRecord) {
     text = presetText(t.parent, command == xppCmdCopyName ? 1u : uint32_t(xppFieldXmpRecord));
   } else {
     strBlock p = command == xppCmdCopyPath ? xppPresetPath(t.parent, xppStore().local)
@@ -679,7 +842,13 @@ void presetsPanel::registerCommands() {
                {xppCmdRefresh, 0, "presets.refresh", refreshList},
                {xppCmdDelete, 0, "presets.delete", deletePresets},
                {xppCmdStoreLocally, 0, "presets.storeLocally", storeLocally},
-               {xppCmdBackup, xppCmdPublish, "presets.copyPresets", copyPresets}});
+               {xppCmdBackup, xppCmdPublish, "presets.copyPresets", copyPresets},
+               {xppCmdDiscard, 0, "presets.discardChanges", discard},
+               {xppCmdFindEmpty, xppCmdFindNonEmpty, "presets.findRowValue", findRowValue},
+               {xppCmdPasteXmpRecord, 0, "presets.pasteXmpRecord", pasteXmpRecord},
+               {xppCmdShowKeywords, xppCmdAddKeywords, "presets.keywordRow", keywordRowCommand},
+               {xppCmdFindKeywords, 0, "presets.keywordRow", keywordRowCommand},
+               {kCmdWeb, 0, "presets.keywordRow", keywordRowCommand}});
 }
 
 void xppRegisterClass() {

@@ -33,6 +33,9 @@ enum : uint32_t {
   xppCmdCopyMenu = 44103, xppCmdKeepOnTop = 48306, xppCmdSaveAll = 49003, xppCmdShow = 49004,
   xppCmdRefresh = 49005, xppCmdDelete = 49006, xppCmdStoreLocally = 49007, xppCmdBackup = 49008,
   xppCmdPublish = 49009,
+  // The editor rows' menu.
+  xppCmdDiscard = 40089, xppCmdFindEmpty = 40144, xppCmdFindNonEmpty = 40145, xppCmdPasteXmpRecord = 44018,
+  xppCmdShowKeywords = 40119, xppCmdAddKeywords = 40120, xppCmdFindKeywords = 40133,
 };
 inline constexpr uint32_t xppContextMenuId = 210, xppToolsMenuId = 211;
 
@@ -88,6 +91,12 @@ class presetsPanel : public QWidget {
   uint32_t listId() const { return listId_; }
   // The window's commands as actions of its context (once).
   static void registerCommands();
+  // The row of a value window, or null.
+  xppEditorRow* rowOfWindow(const QWidget* w);
+  // A text row's context menu: its own items above the edit menu (175),
+  // greyed by the row's state; and the run of one of its commands.
+  QMenu* rowMenu(uint32_t fieldId);
+  uint8_t runRowCommand(uint32_t fieldId, uint32_t command);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -106,6 +115,12 @@ class presetsPanel : public QWidget {
   static uint8_t deletePresets(uint32_t command, const actTarget& t);
   static uint8_t storeLocally(uint32_t command, const actTarget& t);
   static uint8_t copyPresets(uint32_t command, const actTarget& t);
+  static xppEditorRow* rowOf(const actTarget& t);
+  static QString rowSelection(const xppEditorRow& r);
+  static uint8_t discard(uint32_t command, const actTarget& t);
+  static uint8_t findRowValue(uint32_t command, const actTarget& t);
+  static uint8_t pasteXmpRecord(uint32_t command, const actTarget& t);
+  static uint8_t keywordRowCommand(uint32_t command, const actTarget& t);
 
   toolWindowFrame* frame_;
   uint32_t listId_ = 0;
