@@ -5,11 +5,15 @@
 #include "app/mainHooks.h"
 #include "findui/find/findWindows.h"
 #include "inspector/ispIptcSections.h"
+#include "inspector/ispShowing.h"
+#include "views/tlvSelection.h"
+#include "views/window/windowManager.h"
 #include "vocabularies/annotations.h"
 #include "vocabularies/window/annotationsWindow.h"
 #include "vocabularies/window/keywordsWindow.h"
 #include "vocabularies/window/peopleWindow.h"
 #include "vocabularies/window/presetsWindow.h"
+#include "vocabularies/window/toolPanelParts.h"
 #include "vocabularies/window/toolWindowFrame.h"
 
 namespace {
@@ -47,6 +51,19 @@ void registerAnnotationList() {
   mergeMainHooks(h);
 }
 
+// The item commands of the tool windows apply to what the inspector shows
+// while its pane is shown.
+void registerInspectorSelection() {
+  toolSelectionHooks h{};
+  h.inspectorSelection = [](tlvSelection* out) {
+    const wmWinInfo i = wmGetWinInfo(0, paneInspector, nullptr, 0, 0);
+    if (!wmPresent(i) || i.hidden || (i.window && !i.window->isVisible())) return false;
+    ispCurrentSelection(out);
+    return true;
+  };
+  toolSetSelectionHooks(&h);
+}
+
 }  // namespace
 
 void mainRegisterVocabularyWindows() {
@@ -55,6 +72,7 @@ void mainRegisterVocabularyWindows() {
   xppRegisterClass();
   ansRegisterClass();
   registerAnnotationList();
+  registerInspectorSelection();
   if (mainUp().toolWindow != toolWindow) g_otherToolWindow = mainUp().toolWindow;
   mainHooks h{};
   h.toolWindow = toolWindow;

@@ -33,6 +33,7 @@
 #include "vocabularies/window/presetsWindow.h"
 #include "vocabularies/window/toolPanelParts.h"
 #include "vocabularies/window/toolWindowFrame.h"
+#include "views/tlvSelection.h"
 #include "views/token/tokenTreeWidget.h"
 #include "vocabularies/xmpPresets.h"
 
@@ -827,5 +828,37 @@ TEST_F(shell, ThePresetsEditorRowsMenuFindsByTheRowAndTheListCopiesThePreset) {
   ASSERT_NE(uiMenuFind(copy, xppCmdCopyXmpRecord), nullptr);
   delete list;
   setVocabularyFindHooks(nullptr);
+  mainShutdown();
+}
+
+// While the inspector is shown, the item commands count what it shows: the
+// people window's IPTC entries follow its XMP-capable items.
+TEST_F(shell, TheToolWindowsItemCommandsTakeTheInspectorsSelectionWhileItIsShown) {
+  auto w = started();
+  mainRegisterVocabularies();
+  EXPECT_EQ(toolCurrentSelection().count, 0u) << "no inspector shown, nothing selected";
+  toolSelectionHooks h{};
+  h.inspectorSelection = [](tlvSelection* out) {
+    out->kinds = 4;
+    out->writable = 3;
+    out->xmpEditable = 2;
+    out->tokens = {Token{tokenKindItem, 1, 1, 7, 0}};
+    return true;
+  };
+  toolSetSelectionHooks(&h);
+  const toolSelection s = toolCurrentSelection();
+  EXPECT_EQ(s.editableCount, 3u);
+  EXPECT_EQ(s.xmpCount, 2u);
+  EXPECT_EQ(s.count, 3u);
+  ASSERT_EQ(s.items.size(), 1u);
+  EXPECT_EQ(s.items[0].id3, 7u);
+  h.inspectorSelection = [](tlvSelection* out) {
+    out->kinds = 2;  // catalogs only: no objects to edit
+    out->writable = 3;
+    return true;
+  };
+  toolSetSelectionHooks(&h);
+  EXPECT_EQ(toolCurrentSelection().editableCount, 0u);
+  toolSetSelectionHooks(nullptr);
   mainShutdown();
 }

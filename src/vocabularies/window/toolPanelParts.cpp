@@ -16,6 +16,7 @@
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "uiservices/qtStrings.h"
+#include "views/tlvSelection.h"
 #include "views/window/windowManager.h"
 #include "vocabularies/window/stagingArea.h"
 #include "vocabularies/xmpPresets.h"
@@ -27,6 +28,8 @@ constexpr statusCode kNoRow = 22732;
 bool noRow(uint32_t) { return false; }
 statusCode noEdit(uint32_t, const QString&, uint32_t) { return kNoRow; }
 constinit serviceTable<toolPresetRows> g_rows{{noRow, noEdit}};
+bool noInspector(tlvSelection*) { return false; }
+constinit serviceTable<toolSelectionHooks> g_selection{{noInspector}};
 
 
 bool isItem(const Token& t) { return t.kind == tokenKindItem || t.kind == tokenKindFoundItem; }
@@ -101,11 +104,16 @@ QString toolCountText(uint64_t count, uint16_t wordId, bool local) {
   return t;
 }
 
+void toolSetSelectionHooks(const toolSelectionHooks* hooks) { g_selection.set(hooks); }
+
 toolSelection toolCurrentSelection() {
   toolSelection s;
   std::vector<Token> list;
   Token one{};
-  wmCurrentToken(&list, &one, true, nullptr, nullptr);
+  tlvSelection shown{};
+  const bool inspector = g_selection.get().inspectorSelection(&shown);
+  if (inspector) list = shown.tokens;
+  if (list.empty()) wmCurrentToken(&list, &one, true, nullptr, nullptr);
   if (list.empty() && one.kind) list.push_back(one);
   bool onlyContainers = true;
   for (const Token& t : list) {
@@ -117,6 +125,12 @@ toolSelection toolCurrentSelection() {
   if (!onlyContainers)
     for (const Token& t : s.items)
       if (!tokenIsReadOnly(t)) ++s.editableCount;
+  if (inspector) {
+    // The inspector's summary: the writable objects beyond catalog folders
+    // and catalogs, and the XMP-capable items that may be written now.
+    s.editableCount = uint32_t(shown.kinds >= 4 ? shown.writable : 0);
+    s.xmpCount = uint32_t(shown.xmpEditable);
+  }
   s.count = uint32_t(std::max<size_t>(s.editableCount, s.xmpCount));
   if (!s.items.empty()) {
     strBlock n = tokenGetText(s.items.front(), 1);

@@ -19,6 +19,7 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 class stagingArea;
+struct tlvSelection;
 
 // The string-table text of the id.
 QString toolText(uint32_t id);
@@ -52,6 +53,14 @@ struct toolSelection {
   QString firstName;
 };
 toolSelection toolCurrentSelection();
+// The inspector's selection, which the item commands apply to while the
+// inspector pane is shown (registered by the program). Default: false, the
+// active view's selection is taken.
+struct toolSelectionHooks {
+  bool (*inspectorSelection)(tlvSelection* out);
+  static constexpr auto members() { return std::tuple{&toolSelectionHooks::inspectorSelection}; }
+};
+void toolSetSelectionHooks(const toolSelectionHooks* hooks);
 
 enum toolItemTarget : uint8_t { toolTargetTags, toolTargetIptcKeywords, toolTargetIptcPeople };
 // Applies the text (one entry a line) to the selection: op 0 add, 1 set,
