@@ -121,7 +121,7 @@ TEST_F(shell, PropertiesOpensTheInfoSheetOfTheCatalogAndOfAnItem) {
 
 // A found item of a QuickFind renamed and commented on its sheet (Ctrl+I in
 // the find pane's results): the catalog's item takes the new name and
-// comment.
+// comment, and the open lists show the new name.
 TEST_F(shell, AFoundItemIsRenamedThroughItsSheet) {
   mainRegisterToolbar();
   mainStartFindWindows();
@@ -156,6 +156,22 @@ TEST_F(shell, AFoundItemIsRenamedThroughItsSheet) {
         s->findChild<QPushButton*>("1")->click();
       },
       [&] { QTest::keySequence(list->details(), QKeySequence(Qt::CTRL | Qt::Key_I)); }));
+  // The rename's announcement reaches the views: the find results and the
+  // catalog's item list show the new name without a refresh asked for.
+  auto nameIn = [](tokenListWidget* l, const QString& name) {
+    QAbstractItemModel* rows = l->details()->model();
+    for (int r = 0; r < rows->rowCount(); ++r)
+      if (rows->index(r, 0).data().toString() == name) return true;
+    return false;
+  };
+  EXPECT_TRUE(until([&] { return nameIn(list, "renamed.txt"); }));
+  EXPECT_FALSE(nameIn(list, "notes.txt"));
+  auto* items = w->findChild<tokenListWidget*>("itemList");
+  EXPECT_NE(items, nullptr);
+  if (items) {
+    EXPECT_TRUE(until([&] { return nameIn(items, "renamed.txt"); }));
+    EXPECT_FALSE(nameIn(items, "notes.txt"));
+  }
   DA hits = fndeHitTokens(uint32_t(findWndFindId(uint32_t(wmPaneViewId(paneFind)))));
   ASSERT_EQ(memCountDA(&hits), 1u);
   Token item{};

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "barcodeDecode.h"
+#include "catalogfiles/blobSection.h"
+#include "catalogfiles/storedPreview.h"
 #include "core/appEvents.h"
 #include "core/itemEntries.h"
 #include "core/upcalls.h"
@@ -26,9 +29,11 @@
 #include "database/dbCatHeader.h"
 #include "database/dbCatNames.h"
 #include "database/dbCatValues.h"
+#include "database/dbCodes.h"
 #include "database/dbItemData.h"
 #include "database/dbItemTree.h"
 #include "database/dbItems.h"
+#include "database/dbSave.h"
 #include "database/dbTokenPath.h"
 #include "database/tokenEngine.h"
 #include "frame/infoSheets/infoSheet.h"
@@ -544,6 +549,55 @@ TEST_F(infoSheets, AudioPagesAreTitledByTheirType) {
     cancel(sheet);
   });
   setFlags(flac, 0, 1u << 16);
+}
+
+// The preview page's line: the picture's sides, with the stored preview's
+// byte size only when there is one; an empty preview BLOB or none at all
+// shows the sides alone (the picture then read from the file).
+TEST_F(infoSheets, APreviewLineShowsTheSizeOnlyWhenThePreviewHasBytes) {
+  const Token photo = item("photo.jpg");
+  const QSize sides = QImageReader(QString::fromStdString(testenv::corpusDir() + "/exiftool-images/Nikon.jpg")).size();
+  ASSERT_FALSE(sides.isEmpty());
+  const QString alone = QStringLiteral("%1 x %2 px").arg(sides.width()).arg(sides.height());
+  uint32_t n = 0;
+  uint8_t* kept = storedPreviewGet(photo, &n);
+  const std::string scanned = kept ? std::string(reinterpret_cast<char*>(kept), n) : std::string();
+  std::free(kept);
+  const uint32_t flagsBefore = tokenFlags(photo);
+  setFlags(photo, 1u << 16);
+  // Writes the catalog anew with the photo's preview of these bytes (null: none).
+  auto previews = [&](const std::string* bytes) {
+    blobWriter w{};
+    ASSERT_EQ(blobOpenWriter(&w, true), stOk);
+    if (bytes) {
+      ASSERT_EQ(blobAppend(&w, photo.id3, blobKindPreview, uint32_t(bytes->size()), bytes->data()), stOk);
+    }
+    dbCatMarkChanged(g_lib->shelf, catChangedPreviews);
+    EXPECT_EQ(dbSaveCatalog(g_lib->shelf, &w), stOk);
+    blobCloseWriter(&w);
+  };
+  auto line = [&] {
+    QString l;
+    withSheet([&] { return dspInfoItem(photo.id2, photo.id3, 1); }, [&](infoSheet* sheet) {
+      showTab(sheet, "Preview");
+      l = shown<QLabel>(sheet, 1262)->text();
+      cancel(sheet);
+    });
+    return l;
+  };
+  if (!scanned.empty()) {
+    SCOPED_TRACE("the scanned preview");
+    EXPECT_TRUE(line().startsWith(alone + ", ")) << line().toStdString();
+  }
+  const std::string empty;
+  for (const std::string* bytes : {&empty, static_cast<const std::string*>(nullptr)}) {
+    SCOPED_TRACE(bytes ? "an empty preview" : "no preview");
+    previews(bytes);
+    EXPECT_EQ(storedPreviewSize(photo), bytes ? 0u : 0xFFFFFFFFu);
+    EXPECT_EQ(line().toStdString(), alone.toStdString());
+  }
+  previews(scanned.empty() ? nullptr : &scanned);
+  setFlags(photo, flagsBefore & (1u << 16), ~flagsBefore & (1u << 16));
 }
 
 TEST_F(infoSheets, AFoundItemOpensTheSheetOfWhatItStandsFor) {
