@@ -40,6 +40,15 @@ bool onSheet(const std::function<void(infoSheet*)>& act, const std::function<voi
   return seen;
 }
 
+// The shell's own postMessage, with the object-changed events noted on the
+// way through (token and value).
+uint16_t (*g_shellPost)(uint32_t, void*, int64_t) = nullptr;
+std::vector<std::pair<Token, int64_t>> g_changed;
+uint16_t notingPost(uint32_t ev, void* payload, int64_t value) {
+  if (ev == appEventObjectChanged && payload) g_changed.push_back({*static_cast<Token*>(payload), value});
+  return g_shellPost(ev, payload, value);
+}
+
 void showTab(infoSheet* s, const QString& title) {
   for (int i = 0; i < s->tabs()->count(); ++i)
     if (s->tabs()->tabText(i) == title) s->tabs()->setCurrentIndex(i);
@@ -145,6 +154,11 @@ TEST_F(shell, AFoundItemIsRenamedThroughItsSheet) {
   wmActivateView(uint32_t(wmPaneViewId(paneFind)));
   list->details()->setFocus();
   testui::pumpUntil([] { return false; }, 100);
+  shellUpcalls noting = shellUp();
+  g_shellPost = noting.postMessage;
+  noting.postMessage = notingPost;
+  setShellUpcalls(&noting);
+  g_changed.clear();
   EXPECT_TRUE(onSheet(
       [&](infoSheet* s) {
         EXPECT_EQ(s->windowTitle(), "Info: notes.txt");
@@ -180,6 +194,13 @@ TEST_F(shell, AFoundItemIsRenamedThroughItsSheet) {
   strBlock name = tokenGetText(item, 1), comment = tokenGetText(item, 2);
   EXPECT_EQ(text(name), "renamed.txt");
   EXPECT_EQ(text(comment), "found again");
+  // The sheet's announcements carry the catalog's item, not the found one.
+  noting.postMessage = g_shellPost;
+  setShellUpcalls(&noting);
+  int ofTheItem = 0;
+  for (const auto& [t, value] : g_changed)
+    ofTheItem += t.kind == tokenKindItem && t.id2 == item.id2 && t.id3 == item.id3 && value == 1;
+  EXPECT_EQ(ofTheItem, 2) << "the rename and the comment";
   memFreeDA(&name);
   memFreeDA(&comment);
   memFreeDA(&hits);
