@@ -255,7 +255,7 @@ TEST_F(shell, ShiftClickOnTheNewCatalogButtonBringsUpTheOptions) {
   uiRegisterQtServices();
   uiServices ui = uiUp();
   ui.messageBox = scripted.messageBox;
-  ui.scanOptions = [](ScanSettings*, uint32_t) -> statusCode {
+  ui.scanOptions = [](ScanSettings*, const uiScanOptionsRequest&) -> statusCode {
     ++options;
     return stCancelled;
   };

@@ -24,6 +24,11 @@
 #include "prefs/optionsLabels.h"
 #include "system/debug.h"
 #include "uiservices/preferences.h"
+#include "uiservices/scanOptionsDialog.h"
+#include "uiservices/scanSettingsForm.h"
+#include "database/dbCatNames.h"
+#include "database/dbCatHeader.h"
+#include "database/database.h"
 
 namespace {
 
@@ -42,7 +47,8 @@ void onPage(mainWindow* w, uint32_t number, const char* dialog, const std::strin
       if (QWidget* page = tabs->widget(i)->findChild<QWidget*>(dialog)) {
         *reached = true;
         edit(page);
-        QApplication::processEvents();
+        // The sheet may grow for a page made now.
+        testui::pumpUntil([] { return false; }, 200);
         testui::saveScreenshot(sheet, shot);
         break;
       }
@@ -287,6 +293,65 @@ TEST_F(shell, ARenamedLabelShowsInTheListsLabelColumnAfterOk) {
   EXPECT_TRUE(until([&] { return cellsOfBeach().contains("Proofed"); })) << cellsOfBeach().join(" | ").toStdString();
   testui::pumpUntil([] { return false; }, 200);
   testui::saveScreenshot(w.get(), "listLabelColumnRenamed");
+}
+
+// The scan options dialog as the program shows it: Shift with File › Create
+// New Catalog of Folder... shows it (screenshot), "no metadata" catalogues
+// the photos without previews; "Edit stored catalog settings" in the
+// catalog's context menu opens it to save the catalog's settings; the
+// Catalogs page is reached through Edit › Preferences....
+TEST_F(shell, TheScanOptionsDialogFromTheFileMenuAndTheCatalogsMenu) {
+  const std::string photos = corpusPhotoCopies();
+  if (photos.empty()) GTEST_SKIP() << "no corpus";
+  uiServices ui = uiUp();
+  ui.scanOptions = scanOptionsEntry;
+  static uint32_t held = 0;
+  ui.modifierKeys = [] { return held; };
+  setUiServices(&ui);
+  optSetBool(prfConfirmScanOpts, 0);
+  optSetBool(prfScnImgPreviews, 1);
+  auto w = started();
+  w->resize(1100, 700);
+  mainRegisterPreferences();
+
+  held = uiKeyShift;
+  auto shown = std::make_shared<QStringList>();
+  testui::clickWhenShown("146", "1", [shown](QWidget* d) {
+    *shown << d->windowTitle() << d->findChild<QPushButton*>("1")->text();
+    auto* presets = d->findChild<QComboBox*>(QString::number(scnCtlPresets));
+    *shown << presets->currentText();
+    const int i = presets->findData(scanPresetNoMetadata);
+    presets->setCurrentIndex(i);
+    emit presets->activated(i);
+    QApplication::processEvents();
+    testui::saveScreenshot(d, "scanOptionsDialogNoMetadata");
+  });
+  const QModelIndex root = catalogOf(w.get(), photos);
+  held = 0;
+  ASSERT_TRUE(root.isValid());
+  EXPECT_EQ(*shown, (QStringList{"Choose the settings for this catalog :", "Scan", "current default settings"}));
+  QTreeView* tree = treeOf(w.get());
+  const QModelIndex catalog = tree->model()->index(0, 0, root);
+  ASSERT_EQ(dbCatCount(), 1u);
+  const uint32_t catId = dbCatSnapshot().front()->catalogId;
+  ASSERT_NE(catId, 0u);
+  EXPECT_FALSE(dbCatHasPreviews(catId)) << "no metadata: no previews";
+  EXPECT_EQ(optRecord()->scan.prfScnImgPreviews, 1) << "the defaults stay";
+
+  tree->setCurrentIndex(catalog);
+  auto saved = std::make_shared<QString>();
+  testui::clickWhenShown("146", "1", [saved](QWidget* d) { *saved = d->findChild<QPushButton*>("1")->text(); });
+  chooseWhenShown(cmdEditStoredSettings);
+  emit tree->customContextMenuRequested(tree->visualRect(catalog).center());
+  ASSERT_TRUE(until([&] { return !saved->isEmpty() && !testui::shownWindow("146"); }));
+  EXPECT_EQ(*saved, "Save");
+  EXPECT_TRUE(dbCatHasEntry37(catId)) << "the catalog's settings stored";
+
+  onPage(w.get(), 3, "146", "preferencesCatalogs", [](QWidget* page) {
+    EXPECT_NE(page->findChild<QCheckBox*>(QString::number(scnCtlExtendedFormat)), nullptr);
+    in<QCheckBox>(page, scnCtlFileCheck)->click();
+  });
+  EXPECT_EQ(optRecord()->scan.prfScnMD5, 1);
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ class shell : public ::testing::Test {
       g->boxes.push_back(text(t));
       return n < g->answers.size() ? g->answers[n] : uint16_t{uiAnswerNo};
     };
-    ui.scanOptions = [](ScanSettings*, uint32_t) -> statusCode { return stOk; };
+    ui.scanOptions = [](ScanSettings*, const uiScanOptionsRequest&) -> statusCode { return stOk; };
     setUiServices(&ui);
     uiProgress p{};
     p.folderText = [](uint32_t id, const strBlock& t) -> statusCode {

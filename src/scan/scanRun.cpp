@@ -863,7 +863,7 @@ statusCode scanStart(const strBlock* path, uint32_t catalogFolderId, bool unatte
   ScanRecord r{};
   if (!unattended && (optGetBool(prfConfirmScanOpts) || (keys & uiKeyShift))) {
     ScanSettings s{};
-    const statusCode d = uiUp().scanOptions(&s, dbNoCatalog);
+    const statusCode d = uiUp().scanOptions(&s, {uiScanNewCatalog, dbNoCatalog, false});
     if (d != stOk) {
       freeGiven();
       return d;
@@ -1053,7 +1053,7 @@ statusCode testSingleFileFennick(const strBlock& path, bool useCatalogSettings, 
                                                                           : optRecord()->scan;
   if (askSettings) {
     ScanSettings asked{};
-    const statusCode d = uiUp().scanOptions(&asked, found ? catId : dbNoCatalog);
+    const statusCode d = uiUp().scanOptions(&asked, {uiScanTestFile, found ? catId : dbNoCatalog, found});
     if (d != stOk) {
       logMsg(logNormal, "testSingleFileFennick: aborted scanConfigDialog!", d, found, LOGSRC, __LINE__);
       return stFail;

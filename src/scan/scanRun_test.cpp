@@ -852,7 +852,7 @@ TEST_F(scanRunTest, StartWithoutPathOrWithCancelledDialog) {
   EXPECT_EQ(scanStart(nullptr, 0, false), stFail);
   EXPECT_EQ(scanStart(scnDiskMark(), 0, false), stFail);
   uiServices u{};
-  u.scanOptions = [](ScanSettings*, uint32_t) -> statusCode { return stCancelled; };
+  u.scanOptions = [](ScanSettings*, const uiScanOptionsRequest&) -> statusCode { return stCancelled; };
   setUiServices(&u);
   optSetBool(prfConfirmScanOpts, 1);
   strBlock p = strFromFileName(root);

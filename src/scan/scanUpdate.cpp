@@ -84,7 +84,7 @@ int64_t AupdCat(uint32_t catId, bool unattended, bool noProgress, bool serialize
   if (askSettings == scnAskAsPrefs) askSettings = (optGetBool(prfConfirmScanOpts) != 0) != shiftHeld();
   if (!unattended && askSettings) {
     ScanSettings s = scnSettingsFromForm(r.form, optRecord()->scan);
-    const statusCode d = uiUp().scanOptions(&s, catId);
+    const statusCode d = uiUp().scanOptions(&s, {uiScanUpdate, catId, stored});
     if (d != stOk) return (uiUp().modifierKeys() & (uiKeyAlt | uiKeyShift)) ? int64_t(stCancelled) : int64_t(d);
     r.form = scnFormFromSettings(s);
   }

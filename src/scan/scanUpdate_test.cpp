@@ -603,7 +603,7 @@ TEST_F(updateTest, ListsOfCatalogs) {
     ++asked;
     return a;
   };
-  u.scanOptions = [](ScanSettings*, uint32_t) -> statusCode {
+  u.scanOptions = [](ScanSettings*, const uiScanOptionsRequest&) -> statusCode {
     ++dialogs;
     return stFail;
   };

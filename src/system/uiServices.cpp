@@ -32,7 +32,7 @@ void headlessRange(uint32_t, uint64_t) {}
 int32_t headlessPosition(uint32_t, uint64_t) { return 0; }
 void headlessTextId(uint32_t, uint32_t, uint32_t) {}
 void headlessEnable(uint32_t, uint32_t, bool) {}
-statusCode headlessScanOptions(ScanSettings*, uint32_t) { return stOk; }
+statusCode headlessScanOptions(ScanSettings*, const uiScanOptionsRequest&) { return stOk; }
 uint32_t headlessNoKeys() { return 0; }
 int32_t headlessCreateNew(uint32_t) { return uiCatalogCreateNew; }
 void headlessTitle(uint32_t, const strBlock&) {}

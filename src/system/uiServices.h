@@ -152,6 +152,21 @@ enum : uint32_t {
   uiPrgCancel = 2,        // the Cancel button
   uiPrgPause = 1332,      // the pause button
 };
+// What the scan options dialog is opened for, and the catalog it is about
+// (0xFFFFFFFF: none); startWithStored starts it on the catalog's stored
+// settings.
+enum uiScanOptionsKind : uint32_t {
+  uiScanNewCatalog = 0,
+  uiScanUpdate = 1,
+  uiScanStoredSettings = 2,
+  uiScanTestFile = 3,
+};
+struct uiScanOptionsRequest {
+  uint32_t kind = uiScanNewCatalog;
+  uint32_t catId = 0xFFFFFFFFu;
+  bool startWithStored = false;
+};
+
 struct uiServices {
   // Asks whether to cancel, try again or continue after a failed file
   // operation. Headless default: continue, without asking.
@@ -211,11 +226,12 @@ struct uiServices {
   int32_t (*progressCount)(uint32_t window, uint64_t count);
   void (*progressTextId)(uint32_t window, uint32_t stringId, uint32_t control);
   void (*progressEnable)(uint32_t window, uint32_t control, bool enable);
-  // The scan options dialog (dialog 146) over the settings, in the catalog
-  // mode for a catalog id other than 0xFFFFFFFF: 0 with the settings as the
-  // user left them, or the dialog's status when cancelled. Headless default:
-  // the preselected OK, the settings unchanged.
-  statusCode (*scanOptions)(ScanSettings* settings, uint32_t catId);
+  // The scan options dialog (dialog 146) for the request: 0 with the
+  // settings the user chose in *settings, or the dialog's status when
+  // cancelled. A worker's call waits while the dialog runs on the
+  // user-interface thread. Headless default: the preselected OK, the
+  // settings unchanged.
+  statusCode (*scanOptions)(ScanSettings* settings, const uiScanOptionsRequest& request);
   // The modifier keys held now (uiKeyAlt, uiKeyShift). Headless default: none.
   uint32_t (*modifierKeys)();
   // The existing-catalog dialog (dialog 142 in its "Catalog for Media

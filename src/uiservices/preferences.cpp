@@ -17,6 +17,7 @@
 #include "uiservices/appEvents.h"
 #include "uiservices/appearancePage.h"
 #include "uiservices/audioCdPage.h"
+#include "uiservices/catalogsPage.h"
 #include "uiservices/choosers.h"
 #include "uiservices/databasePage.h"
 #include "uiservices/display.h"
@@ -61,7 +62,7 @@ preferencesPage* make(optionsRecord* copy, QWidget* parent) {
   return new P(copy, parent);
 }
 // The pages of this folder are there from the start.
-preferencesPageMaker g_makers[prefsPageCount] = {make<generalPage>, make<databasePage>, nullptr,
+preferencesPageMaker g_makers[prefsPageCount] = {make<generalPage>, make<databasePage>, make<catalogsPage>,
                                                  make<labelsPage>,  make<extrasPage>,   make<appearancePage>,
                                                  make<audioCdPage>, make<helpersPage>,  make<loggingPage>};
 
@@ -147,7 +148,15 @@ void preferencesSheet::showTab(int index) {
     }
   }
   shown_ = index;
-  if (preferencesPage* p = made(index)) p->setActive();
+  if (preferencesPage* p = made(index)) {
+    p->setActive();
+    // A page made now may need more room than the sheet took for the first.
+    if (isVisible()) {
+      p->parentWidget()->layout()->activate();
+      layout()->activate();
+      resize(size().expandedTo(sizeHint()));
+    }
+  }
 }
 
 void preferencesSheet::accept() {

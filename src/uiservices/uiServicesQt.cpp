@@ -16,6 +16,7 @@
 #include "uiservices/messageBoxes.h"
 #include "uiservices/progress.h"
 #include "uiservices/qtStrings.h"
+#include "uiservices/scanOptionsDialog.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ void uiRegisterQtServices() {
   t.waitDelivering = qtWaitDelivering;
   t.clipboardPicture = qtClipboardPicture;
   t.runOnUiThread = qtRunOnUiThread;
+  t.scanOptions = scanOptionsEntry;
   dspFillProgressServices(t);
   setUiServices(&t);
   dspRegisterProgressTables();

@@ -138,7 +138,7 @@ class BatchCatalog : public ::testing::Test {
       ++g->asks;
       return g->askAnswer;
     };
-    u.scanOptions = [](ScanSettings*, uint32_t) -> statusCode {
+    u.scanOptions = [](ScanSettings*, const uiScanOptionsRequest&) -> statusCode {
       std::lock_guard l(g->lock);
       ++g->scanOptionAsks;
       return g->scanOptionsAnswer;

@@ -204,7 +204,7 @@ statusCode bcatWorker(uint32_t scanId) {
   // The scan options, asked once for the whole batch.
   if (optGetBool(prfConfirmScanOpts) || (uiUp().modifierKeys() & uiKeyShift)) {
     ScanSettings s{};
-    st = uiUp().scanOptions(&s, 0xFFFFFFFFu);
+    st = uiUp().scanOptions(&s, {uiScanNewCatalog, 0xFFFFFFFFu, false});
     // Cancelled: the batch ends before its first medium.
     if (st != stOk) return stCancelled;
     r.form = scnFormFromSettings(s);

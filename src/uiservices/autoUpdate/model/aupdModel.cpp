@@ -230,7 +230,7 @@ void aupdEditStoredSettings(const Token& t) {
   if (t.kind != tokenKindCatalog) return;
   bool found = false;
   ScanSettings s = optCatalogScanSettings(t.id2, true, &found);
-  if (uiUp().scanOptions(&s, t.id2) != stOk) return;
+  if (uiUp().scanOptions(&s, {uiScanStoredSettings, t.id2, true}) != stOk) return;
   const statusCode st = optStoreCatalogScanSettings(t.id2, s);
   if (st != stOk) logErr(st, LOGSRC, __LINE__, t.id2);
 }
