@@ -181,6 +181,7 @@ TEST_F(DisplayRoutes, AScanAndAFolderExportOnTheirProgressWindows) {
   lsRegisterHooks();
   cftest::useRootFolder(testenv::freshDir("catalogs"));
   optSetBool(prfAskForPartialCatalogs, 0);
+  optSetBool(prfConfirmScanOpts, 0);  // no scan options dialog before the scan
   const std::string root = testenv::freshDir("tree");
   for (int d = 0; d < 40; ++d) {
     const std::string folder = root + "/f" + std::to_string(d);
