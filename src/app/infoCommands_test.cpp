@@ -8,8 +8,12 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <vector>
+
 #include "app/mainFind.h"
 #include "app/mainToolbar.h"
+#include "core/appEvents.h"
+#include "core/upcalls.h"
 #include "database/tokenEngine.h"
 #include "findui/find/findWindows.h"
 #include "findui/find/model/findWindowRecords.h"
@@ -40,13 +44,28 @@ bool onSheet(const std::function<void(infoSheet*)>& act, const std::function<voi
   return seen;
 }
 
-// The shell's own postMessage, with the object-changed events noted on the
-// way through (token and value).
+// The shell's own postMessage, with the object-changed events (token and
+// value) and the info notices (the sheet's result) noted on the way through.
 uint16_t (*g_shellPost)(uint32_t, void*, int64_t) = nullptr;
 std::vector<std::pair<Token, int64_t>> g_changed;
+std::vector<int32_t> g_notices;
 uint16_t notingPost(uint32_t ev, void* payload, int64_t value) {
   if (ev == appEventObjectChanged && payload) g_changed.push_back({*static_cast<Token*>(payload), value});
+  if (ev == appEventInfoNotice) g_notices.push_back(value ? *reinterpret_cast<const int32_t*>(value) : 0);
   return g_shellPost(ev, payload, value);
+}
+void startNoting() {
+  shellUpcalls noting = shellUp();
+  g_shellPost = noting.postMessage;
+  noting.postMessage = notingPost;
+  setShellUpcalls(&noting);
+  g_changed.clear();
+  g_notices.clear();
+}
+void stopNoting() {
+  shellUpcalls plain = shellUp();
+  plain.postMessage = g_shellPost;
+  setShellUpcalls(&plain);
 }
 
 void showTab(infoSheet* s, const QString& title) {
@@ -75,6 +94,7 @@ TEST_F(shell, PropertiesOpensTheInfoSheetOfTheCatalogAndOfAnItem) {
   QAction* properties = uiMenuFind(file, cmdProperties);
   ASSERT_NE(properties, nullptr);
   const bool zint = barcodeAvailable(false);
+  startNoting();
   EXPECT_TRUE(onSheet(
       [&](infoSheet* s) {
         EXPECT_TRUE(s->windowTitle().startsWith("Info: Music Shelf")) << s->windowTitle().toStdString();
@@ -111,6 +131,8 @@ TEST_F(shell, PropertiesOpensTheInfoSheetOfTheCatalogAndOfAnItem) {
         s->findChild<QPushButton*>("2")->click();
       },
       [&] { QTest::keySequence(list->details(), QKeySequence(Qt::CTRL | Qt::Key_I)); }));
+  stopNoting();
+  EXPECT_TRUE(g_notices.empty()) << "a cancelled sheet is not noticed";
 
   // Help › Catalog Basics...
   QMenu* help = nullptr;
@@ -154,11 +176,7 @@ TEST_F(shell, AFoundItemIsRenamedThroughItsSheet) {
   wmActivateView(uint32_t(wmPaneViewId(paneFind)));
   list->details()->setFocus();
   testui::pumpUntil([] { return false; }, 100);
-  shellUpcalls noting = shellUp();
-  g_shellPost = noting.postMessage;
-  noting.postMessage = notingPost;
-  setShellUpcalls(&noting);
-  g_changed.clear();
+  startNoting();
   EXPECT_TRUE(onSheet(
       [&](infoSheet* s) {
         EXPECT_EQ(s->windowTitle(), "Info: notes.txt");
@@ -195,8 +213,8 @@ TEST_F(shell, AFoundItemIsRenamedThroughItsSheet) {
   EXPECT_EQ(text(name), "renamed.txt");
   EXPECT_EQ(text(comment), "found again");
   // The sheet's announcements carry the catalog's item, not the found one.
-  noting.postMessage = g_shellPost;
-  setShellUpcalls(&noting);
+  stopNoting();
+  EXPECT_EQ(g_notices, std::vector<int32_t>{1}) << "OK is noticed with its result";
   int ofTheItem = 0;
   for (const auto& [t, value] : g_changed)
     ofTheItem += t.kind == tokenKindItem && t.id2 == item.id2 && t.id3 == item.id3 && value == 1;
