@@ -355,6 +355,28 @@ TEST_F(infoSheets, ACatalogSheetStoresOnlyWhatTheUserChanged) {
   memFreeDA(&back);
 }
 
+// A catalog found through a shortcut shows the shortcut's target (entry 41)
+// as its "Linked Catalog"; a plain one its path.
+TEST_F(infoSheets, ALinkedCatalogShowsItsTarget) {
+  const std::string target = "/media/elsewhere/Shelf.orvc";
+  ASSERT_EQ(dbSetCatEntry(g_lib->shelf, 41, target.data(), uint32_t(target.size())), stOk);
+  for (const uint8_t linked : {uint8_t(1), uint8_t(0)}) {
+    SCOPED_TRACE(linked ? "linked" : "plain");
+    dbGetCatPtr(g_lib->shelf)->viaShortcut = linked;
+    withSheet([] { return dspInfoCatalog(g_lib->shelf); }, [&](infoSheet* sheet) {
+      showTab(sheet, "Catalog");
+      QWidget* p = sheet->tabs()->currentWidget();
+      EXPECT_EQ(p->findChild<QLabel*>("label10511")->text(), linked ? "Linked Catalog" : "Path");
+      const QString shown = p->findChild<QLabel*>("10512")->text();
+      EXPECT_EQ(shown.toStdString(), linked ? target : text(catalog(), 61));
+      EXPECT_FALSE(shown.isEmpty());
+      cancel(sheet);
+    });
+  }
+  dbDeleteCatNameEntry(g_lib->shelf, 41);
+  EXPECT_EQ(changes(), 0);
+}
+
 TEST_F(infoSheets, AReadOnlyCatalogDisablesItsNineControls) {
   ASSERT_EQ(dbSetCatProtection(g_lib->shelf, true), stOk);
   events().clear();
