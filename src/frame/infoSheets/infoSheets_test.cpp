@@ -377,24 +377,37 @@ TEST_F(infoSheets, ALinkedCatalogShowsItsTarget) {
   EXPECT_EQ(changes(), 0);
 }
 
+// A catalog marked read-only, or an extended one while extended catalogs are
+// not written, offers nothing to edit, and OK changes nothing.
 TEST_F(infoSheets, AReadOnlyCatalogDisablesItsNineControls) {
-  ASSERT_EQ(dbSetCatProtection(g_lib->shelf, true), stOk);
-  events().clear();
-  withSheet([] { return dspInfoCatalog(g_lib->shelf); }, [](infoSheet* sheet) {
-    EXPECT_TRUE(shown<QLineEdit>(sheet, 989)->isReadOnly());
-    for (int id : {1160, 1358}) EXPECT_FALSE(shown<QComboBox>(sheet, id)->isEnabled()) << id;
-    EXPECT_FALSE(shown<QLineEdit>(sheet, 1023)->isEnabled());
-    showTab(sheet, "Catalog");
-    EXPECT_FALSE(shown<QComboBox>(sheet, 1025)->isEnabled());
-    EXPECT_FALSE(shown<QLineEdit>(sheet, 1024)->isEnabled());
-    showTab(sheet, "Extras");
-    EXPECT_FALSE(shown<QLineEdit>(sheet, 7900)->isEnabled());
-    showTab(sheet, "Comment");
-    EXPECT_TRUE(shown<QPlainTextEdit>(sheet, 1027)->isReadOnly());
-    ok(sheet);
-  });
-  EXPECT_EQ(changes(), 0);
-  ASSERT_EQ(dbSetCatProtection(g_lib->shelf, false), stOk);
+  ASSERT_EQ(dbCatFormat(g_lib->shelf), int32_t(catFormat64)) << "the scan writes extended catalogs";
+  const struct {
+    const char* why;
+    std::function<void(bool)> make;  // true: read-only; false: back again
+  } causes[] = {
+      {"protected", [](bool on) { ASSERT_EQ(dbSetCatProtection(g_lib->shelf, on), stOk); }},
+      {"extended, not written", [](bool on) { optSetBool(prfWriteExtendedCatalogs, on ? 0 : 1); }},
+  };
+  for (const auto& c : causes) {
+    SCOPED_TRACE(c.why);
+    c.make(true);
+    events().clear();
+    withSheet([] { return dspInfoCatalog(g_lib->shelf); }, [](infoSheet* sheet) {
+      EXPECT_TRUE(shown<QLineEdit>(sheet, 989)->isReadOnly());
+      for (int id : {1160, 1358}) EXPECT_FALSE(shown<QComboBox>(sheet, id)->isEnabled()) << id;
+      EXPECT_FALSE(shown<QLineEdit>(sheet, 1023)->isEnabled());
+      showTab(sheet, "Catalog");
+      EXPECT_FALSE(shown<QComboBox>(sheet, 1025)->isEnabled());
+      EXPECT_FALSE(shown<QLineEdit>(sheet, 1024)->isEnabled());
+      showTab(sheet, "Extras");
+      for (int id = 7900; id < 7905; ++id) EXPECT_FALSE(shown<QLineEdit>(sheet, id)->isEnabled()) << id;
+      showTab(sheet, "Comment");
+      EXPECT_TRUE(shown<QPlainTextEdit>(sheet, 1027)->isReadOnly());
+      ok(sheet);
+    });
+    EXPECT_EQ(changes(), 0);
+    c.make(false);
+  }
 }
 
 TEST_F(infoSheets, TheCatalogsOptionalPagesFollowOptionsReportAndTool) {
