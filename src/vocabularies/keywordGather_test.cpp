@@ -22,6 +22,7 @@
 
 #include "qtAnswers.h"
 #include "system/uiServices.h"
+#include "uiservices/appEvents.h"
 #include "uiservices/uiServicesQt.h"
 #include "vocabularies/keywords_test.h"
 #include "vocabularies/people.h"
@@ -272,6 +273,10 @@ std::atomic<bool> g_holdWalk{false};
 std::atomic<int> g_loadsHeld{0};
 
 TEST_F(KeywordGather, TheProgressWindowShowsTheCatalogAndTheCount) {
+  // The user-interface thread known, as at the program's start: the
+  // gathering worker's texts then reach the window through it, never set
+  // from the worker itself.
+  appEventsInstall();
   uiRegisterQtServices();
   uiServices answers{};
   answers.messageBox = [](const strBlock&, uint32_t, const strBlock&) -> uint16_t { return uiAnswerOk; };
