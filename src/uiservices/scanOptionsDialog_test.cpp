@@ -20,6 +20,7 @@
 #include "dbCatalogs.h"
 #include "prefs/prefsEnv_test.h"
 #include "qtAnswers.h"
+#include "scan/scanRun.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/scanSettingsForm.h"
 
@@ -312,6 +313,23 @@ TEST_F(ScanOptions, AWorkersCallIsAnsweredOnTheUserInterfaceThread) {
       EXPECT_EQ(+got.prfScnMaxFileSize, +optRecord()->scan.prfScnMaxFileSize);
     }
   }
+}
+
+// The single-file test asks with its own purpose: no defaults can be made
+// there; its Cancel ends the test before the file is read.
+TEST_F(ScanOptions, TheSingleFileTestAsksForItsSettings) {
+  uiServices ui = uiUp();
+  ui.scanOptions = scanOptionsEntry;
+  setUiServices(&ui);
+  auto seen = std::make_shared<std::vector<bool>>();
+  testui::clickWhenShown("146", "2", [seen](QWidget* d) {
+    seen->push_back(d->findChild<QPushButton*>("1")->text() == "Scan");
+    seen->push_back(d->findChild<QCheckBox*>(QString::number(scnCtlMakeDefault))->isEnabled());
+  });
+  strBlock path = strFromFileName(testenv::writeFile(testenv::freshDir("one") + "/note.txt", "x"));
+  EXPECT_EQ(testSingleFileFennick(path, false, 0, true), stFail);
+  memFreeDA(&path);
+  EXPECT_EQ(*seen, (std::vector<bool>{true, false}));
 }
 
 }  // namespace
