@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -421,6 +422,18 @@ TEST_F(infoSheets, TheCatalogsOptionalPagesFollowOptionsReportAndTool) {
     EXPECT_EQ(tabTitles(sheet), expected);
     cancel(sheet);
   });
+  // zint out of reach: no Barcode page.
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", testenv::freshDir("noTools").c_str(), 1);
+  const bool gone = !barcodeAvailable(true);
+  if (gone)
+    withSheet([] { return dspInfoCatalog(g_lib->shelf); }, [&](infoSheet* sheet) {
+      EXPECT_FALSE(tabTitles(sheet).contains("Barcode"));
+      cancel(sheet);
+    });
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(barcodeAvailable(true), zint);
   optSetBool(prfShowDebugMenu, 1);
   const std::string report = "scan took 2 s";
   ASSERT_EQ(dbSetCatEntry(g_lib->shelf, 514, report.data(), uint32_t(report.size())), stOk);
