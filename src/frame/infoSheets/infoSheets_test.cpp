@@ -37,6 +37,7 @@
 #include "database/dbSave.h"
 #include "database/dbTokenPath.h"
 #include "database/tokenEngine.h"
+#include "frame/iconPictures.h"
 #include "frame/infoSheets/infoSheet.h"
 #include "generator/fnkOptions.h"
 #include "frame/infoSheets/infoTexts.h"
@@ -214,15 +215,26 @@ class infoSheets : public ::testing::Test {
 TEST_F(infoSheets, TheRootShowsTheLibraryWithItsSums) {
   catFldSummary s{};
   ASSERT_EQ(dbCatFldSummary(0, &s), stOk);
+  // The library's picture (100) on both pages; a folder's (801) is another.
+  auto iconOf = [](infoSheet* sheet) {
+    return sheet->tabs()->currentWidget()->findChild<QLabel*>("icon")->pixmap().toImage().convertToFormat(
+        QImage::Format_ARGB32);
+  };
+  const QImage library = dspResourcePixmap(100, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+  ASSERT_FALSE(library.isNull());
+  withSheet([] { return dspInfoCatalogFolder(g_lib->media); }, [&](infoSheet* sheet) {
+    EXPECT_FALSE(iconOf(sheet) == library);
+    cancel(sheet);
+  });
   const int r = withSheet([] { return dspInfoCatalogFolder(0); }, [&](infoSheet* sheet) {
     EXPECT_EQ(sheet->windowTitle(), "Info: Library");
     EXPECT_EQ(tabTitles(sheet), (QStringList{"Catalog Folder", "Comment"}));
-    EXPECT_FALSE(sheet->tabs()->currentWidget()->findChild<QLabel*>("icon")->pixmap().isNull());
+    EXPECT_TRUE(iconOf(sheet) == library);
     // "Used" is the summed capacity less the summed free space.
     EXPECT_EQ(shown<QLabel>(sheet, 1055)->text(), infoSize(s.capacity - s.free));
     EXPECT_EQ(shown<QLabel>(sheet, 1052)->text(), infoCount(s.catalogs));
     showTab(sheet, "Comment");
-    EXPECT_FALSE(sheet->tabs()->currentWidget()->findChild<QLabel*>("icon")->pixmap().isNull());
+    EXPECT_TRUE(iconOf(sheet) == library);
     cancel(sheet);
   });
   EXPECT_EQ(r, 0);
