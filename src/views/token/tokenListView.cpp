@@ -26,6 +26,7 @@
 #include "core/upcalls.h"
 #include "database/dbCatFolders.h"
 #include "database/dbFieldIds.h"
+#include "database/dbItemTree.h"
 #include "database/dbItems.h"
 #include "database/dbRename.h"
 #include "database/dbTokenParents.h"
@@ -56,6 +57,7 @@
 #include "views/token/tokenListSort.h"
 #include "views/token/tokenListWidget.h"
 #include "views/token/viewTable.h"
+#include "views/window/windowLayout.h"
 #include "views/window/windowManager.h"
 
 namespace {
@@ -149,6 +151,10 @@ statusCode tlvCreate(tlvRecord* creator) {
   r->rows->setParent(r->window);
   // Rows show their colour label while the setting asks for label colours.
   r->rows->setLabelColours(r->labelColours);
+  // A cell's text follows its column's width in the details header; a live
+  // resize of the window or a splitter paints the first columns only.
+  QHeaderView* widths = r->window->details()->header();
+  r->rows->setCellContext([widths](int column) { return int32_t(widths->sectionSize(column)); }, wmSplitterDragging);
   r->window->applyColumns(r->rows->columns());
   if (r->allowDrag) {
     r->rows->setFileDrags(true);
@@ -942,8 +948,7 @@ namespace {
 // The field over a row's name: Enter or leaving it stores, Escape drops.
 class labelEditor : public QLineEdit {
  public:
-  labelEditor(QWidget* parent, uint32_t listId, const Token& t, bool withFile)
-      : QLineEdit(parent), listId_(listId), token_(t), withFile_(withFile) {
+  labelEditor(QWidget* parent, uint32_t listId, const Token& t) : QLineEdit(parent), listId_(listId), token_(t) {
     setObjectName(QStringLiteral("tlvLabelEdit"));
     connect(this, &QLineEdit::editingFinished, this, [this] { finish(true); });
   }
@@ -974,16 +979,33 @@ class labelEditor : public QLineEdit {
   }
   void commit() {
     const QString name = text();
-    strBlock before = tokenGetText(token_, 101, 0);
+    const tlvRecord* r = recordOf(listId_);
+    if (name.isEmpty() || !r || tokenIsReadOnly(token_)) return;
+    // In rename mode an item's file name is what the user edits, else its
+    // display name; the comparison minds the case, so a change of case
+    // alone renames.
+    const bool fileName = r->renameMode && (token_.kind == tokenKindItem || token_.kind == tokenKindFoundItem);
+    strBlock before = tokenGetText(token_, fileName ? fieldFileName : 101, 0);
     const bool same = qtText(before) == name;
     memFreeDA(&before);
-    if (name.isEmpty() || same) return;
+    if (same) {
+      // The label shows what the object holds again.
+      tlvRefreshToken(listId_, token_);
+      return;
+    }
     strBlock s = strFromQt(name);
-    const statusCode st = withFile_ ? dbRenameItemFile(token_, fieldFileName, s, false) : tokenSetText(token_, 1, s);
+    statusCode st;
+    if (!r->renameMode)
+      st = tokenSetText(token_, 1, s);
+    else if (fileName)
+      st = dbRenameItemFile(token_, fieldFileName, s, false);
+    else
+      st = tokenSetText(token_, token_.kind >= 1 && token_.kind <= 77 ? tokenNameField(token_.kind - 1u) : 0, s);
     memFreeDA(&s);
     if (st != stOk) {
       logMsg(logNormal, "list label edit refused", st, token_.kind, LOGSRC, __LINE__);
       uiUp().beep(1);
+      tlvRefreshToken(listId_, token_);
       return;
     }
     Token changed = token_;
@@ -992,7 +1014,6 @@ class labelEditor : public QLineEdit {
   }
   uint32_t listId_;
   Token token_;
-  bool withFile_;
   bool done_ = false;
 };
 
@@ -1008,16 +1029,20 @@ statusCode tlvEditLabel(uint32_t listId, const Token& t, bool withFile) {
   if (!r) return stNotFound;
   const int64_t row = r->rows->findRow(t);
   if (row < 0) return stNotFound;
-  if (!hasEditableName(t) || dbTokenIsReadOnly(t)) return stFail;
+  // Read-only tokens and the items inside an archive keep their names.
+  if (!hasEditableName(t) || dbTokenIsReadOnly(t) || tokenIsReadOnly(t) || tokenTestFlag(t, attrContainerItems))
+    return stFail;
   if (withFile && t.kind != tokenKindItem && t.kind != tokenKindFoundItem) return stFail;
   QAbstractItemView* v = r->window->current();
   const QModelIndex index = r->rows->index(static_cast<int>(row), 0);
   v->scrollTo(index);
   QRect place = v->visualRect(index);
   if (place.isEmpty()) return stFail;
-  r->renameMode = withFile ? 1 : 0;
+  // Rename mode renames an item's file: asked for (40128), or always
+  // with option 449 unless the token is shown read-only.
+  r->renameMode = withFile || (optGetBool(prfAlwaysRenameLinkedFiles) && !tokenTestFlag(t, attrShownReadOnly));
   place.setHeight(std::max(place.height(), v->fontMetrics().height() + 6));
-  auto* editor = new labelEditor(v->viewport(), listId, t, withFile);
+  auto* editor = new labelEditor(v->viewport(), listId, t);
   strBlock text = tokenGetText(t, 101, 0);
   editor->setText(qtText(text));
   memFreeDA(&text);

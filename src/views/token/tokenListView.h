@@ -270,12 +270,17 @@ statusCode tlvCommand(tlvRecord& r, const Token& underCursor, uint32_t command);
 // list whose id is the target's view id.
 void tlvRegisterCommands();
 
-// Renames the token's row in place: an editor over its name opens with the
-// name selected; Enter or leaving the field stores a changed, non-empty
-// name (in the catalog only, or with withFile on disk too), Escape drops it.
-// App event 32771 announces the change. stNotFound when the token has no
-// row in the list, stFail for a read-only token or one of a kind without an
-// editable name.
+// Renames the token's row in place: an editor over its display name (field
+// 101) opens with the name selected; Escape drops it. Enter or leaving the
+// field compares a non-empty text, case minded, with the display name, or
+// in rename mode with an item's file name (field 5): an equal text only
+// shows the stored name again; another becomes the name (field 1), or in
+// rename mode the kind's name field (an item's file renamed on disk too),
+// and app event 32771 announces it; a refused one beeps. Rename mode is on
+// with withFile (40128), and with option 449 for tokens not shown
+// read-only; it ends with the edit. stNotFound when the token has no row in
+// the list, stFail for a read-only token, an item inside an archive or a
+// kind without an editable name.
 statusCode tlvEditLabel(uint32_t listId, const Token& t, bool withFile);
 
 // A row's look for its colour label (0x00BBGGRR; dbNoValue32: none): the

@@ -25,6 +25,7 @@
 #include <QTreeView>
 #include <cstring>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,11 +53,13 @@
 #include "database/dbItemTree.h"
 #include "qtAnswers.h"
 #include "scannedCatalogs.h"
+#include "scan/driveEngine.h"
 #include "testEnv.h"
 #include "views/token/models/tokenRowModel.h"
 #include "views/token/models/tokenViewTexts.h"
 #include "views/token/tokenListWidget.h"
 #include "views/token/tokenListSort.h"
+#include "views/window/windowLayout.h"
 #include "prefs/optionsLabels.h"
 #include "core/stringStores.h"
 
@@ -259,6 +262,33 @@ TEST_F(TokenListView, EdgeCases) {
          DA two = f.tokens({6, 8});
          EXPECT_EQ(tlvRefreshTokens(list, &two), stNotFound) << "the result of the last";
          memFreeDA(&two);
+       }},
+      {"a size column shows its long form from 78 pixels on; a live resize paints three columns",
+       [](TokenListView& f, uint32_t list) {
+         f.set(list, {1, 12}, false);
+         tlvRecord& r = *tlvRecordOf(list);
+         QHeaderView* h = r.window->details()->header();
+         const QModelIndex size = r.rows->index(1, 1);
+         auto text = [&](uint32_t field) { return dbTestUtf8(tokenGetText(f.it(12), field)); };
+         ASSERT_NE(text(1053), text(105)) << "the fixture's two forms differ";
+         for (const auto& [width, field] : {std::pair{78, 1053u}, std::pair{77, 105u}}) {
+           h->resizeSection(1, width);
+           EXPECT_EQ(size.data().toString().toStdString(), text(field)) << width;
+         }
+         DA four{};
+         memInitDA(&four, sizeof(columnEntry), 4, false);
+         for (const uint32_t field : {1u, 105u, 1u, 1u}) {
+           columnEntry c = optColumnDef(optColumnResource(field));
+           c.position = static_cast<uint16_t>(four.count);
+           memAppendDA(&four, &c);
+         }
+         ASSERT_EQ(tlvSetColumns(list, &four), stOk);
+         memFreeDA(&four);
+         wmBeginLiveResize();
+         EXPECT_FALSE(r.rows->index(0, 2).data().toString().isEmpty());
+         EXPECT_TRUE(r.rows->index(0, 3).data().toString().isEmpty());
+         wmEndLiveResize();
+         EXPECT_FALSE(r.rows->index(0, 3).data().toString().isEmpty());
        }},
   };
   for (const auto& c : cases) {
@@ -756,7 +786,8 @@ TEST(TokenListViewScanned, FiveRowsOfScannedCatalogs) {
   for (int i = 0; i < 5; ++i) {
     const Token t = *static_cast<Token*>(memAtDA(&rows, static_cast<uint64_t>(i)));
     names.push_back(m->index(i, 0).data().toString().toStdString());
-    EXPECT_EQ(m->index(i, 1).data().toString(), viewTokenText(t, 105, 0)) << i;
+    // The size column is wide enough for the long form of the size.
+    EXPECT_EQ(m->index(i, 1).data().toString(), viewTokenText(t, details->header()->sectionSize(1) > 77 ? 1053 : 105, 0)) << i;
     EXPECT_FALSE(m->index(i, 1).data().toString().isEmpty()) << i;
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Holiday", "Work", "trip", "beach.jpg", "notes.txt"}));
@@ -1046,20 +1077,42 @@ TEST(TokenListViewScanned, RenameEditsTheRowsNameInPlace) {
   auto editor = [&] { return r.window->findChild<QLineEdit*>("tlvLabelEdit"); };
   auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
 
+  // The program's way from an item to its file on disk.
+  drveRegisterHooks();
+  auto onDisk = [&](const char* file) { return std::filesystem::exists(lib.lastRoot() + "/" + file); };
+  static int changes;
+  shellUpcalls poster{};
+  poster.postMessage = [](uint32_t ev, void*, int64_t) -> uint16_t {
+    changes += ev == appEventObjectChanged;
+    return 0;
+  };
+  setShellUpcalls(&poster);
+
+  // Option 449 renames the item's file on disk too, compared with the
+  // file's own name (field 5).
   struct step {
     const char* typed;
     Qt::Key key;
+    bool alwaysFile;
     const char* after;
+    const char* fileAfter;
+    int posted;
   };
   const step steps[] = {
-      {"sea.jpg", Qt::Key_Escape, "a.jpg"},  // dropped
-      {"", Qt::Key_Return, "a.jpg"},         // an empty name is no name
-      {"a.jpg", Qt::Key_Return, "a.jpg"},    // unchanged
-      {"sea.jpg", Qt::Key_Return, "sea.jpg"},
+      {"sea.jpg", Qt::Key_Escape, false, "a.jpg", "a.jpg", 0},  // dropped
+      {"", Qt::Key_Return, false, "a.jpg", "a.jpg", 0},         // an empty name is no name
+      {"a.jpg", Qt::Key_Return, false, "a.jpg", "a.jpg", 0},    // unchanged
+      {"a.jpg", Qt::Key_Return, true, "a.jpg", "a.jpg", 0},     // the file's own name
+      {"shore.jpg", Qt::Key_Return, true, "shore.jpg", "shore.jpg", 1},
+      {"sea.jpg", Qt::Key_Return, false, "sea.jpg", "shore.jpg", 1},  // in the catalog only
+      {"Sea.jpg", Qt::Key_Return, false, "Sea.jpg", "shore.jpg", 1},  // the case alone renames
   };
   for (const step& s : steps) {
     SCOPED_TRACE(s.typed);
+    changes = 0;
+    optSetBool(prfAlwaysRenameLinkedFiles, s.alwaysFile);
     ASSERT_EQ(tlvCommand(rec, Token{}, 40007), stOk);
+    EXPECT_EQ(rec.renameMode, s.alwaysFile);
     QLineEdit* e = editor();
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(e->isVisible());
@@ -1069,7 +1122,13 @@ TEST(TokenListViewScanned, RenameEditsTheRowsNameInPlace) {
     settle();
     EXPECT_EQ(editor(), nullptr) << "the editor goes";
     EXPECT_EQ(name(), s.after);
+    EXPECT_TRUE(onDisk(s.fileAfter)) << s.fileAfter;
+    EXPECT_EQ(changes, s.posted);
+    EXPECT_EQ(rec.renameMode, 0) << "rename mode ends with the edit";
   }
+  EXPECT_FALSE(onDisk("a.jpg"));
+  optSetBool(prfAlwaysRenameLinkedFiles, 0);
+  setShellUpcalls(nullptr);
   // A token without a row, and a kind without a name, open nothing.
   EXPECT_EQ(tlvEditLabel(r.listId, tokenCatFolder(photos), false), stNotFound);
   EXPECT_EQ(editor(), nullptr);

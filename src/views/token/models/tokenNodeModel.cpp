@@ -689,6 +689,8 @@ QVariant tokenNodeModel::data(const QModelIndex& index, int role) const {
       return editText ? editText(e->n.token) : textOf(*e);
     case dropTargetRole:
       return e->n.nodeId == dropTarget_;
+    case Qt::CheckStateRole:
+      return checkClicked ? QVariant(e->n.checked ? Qt::Checked : Qt::Unchecked) : QVariant();
     default:
       return {};
   }
@@ -700,10 +702,28 @@ Qt::ItemFlags tokenNodeModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   if (canEdit && canEdit(e->n.token)) f |= Qt::ItemIsEditable;
   if (dragText && e->n.token.kind) f |= Qt::ItemIsDragEnabled;
+  if (checkClicked) f |= Qt::ItemIsUserCheckable;
   return f;
 }
 
+bool tokenNodeModel::setChecked(uint32_t id, bool checked) {
+  entry* e = find(id);
+  if (!e) return false;
+  if (e->n.checked != uint8_t(checked)) {
+    e->n.checked = checked ? 1 : 0;
+    const QModelIndex i = indexOfNode(id);
+    if (i.isValid()) emit dataChanged(i, i, {Qt::CheckStateRole});
+  }
+  return true;
+}
+
 bool tokenNodeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role == Qt::CheckStateRole) {
+    const uint32_t id = nodeOfIndex(index);
+    if (!checkClicked || !find(id)) return false;
+    checkClicked(id, value.toInt() == Qt::Checked);
+    return true;
+  }
   const entry* e = role == Qt::EditRole ? find(nodeOfIndex(index)) : nullptr;
   if (!e || !commitEdit) return false;
   const Token t = e->n.token;

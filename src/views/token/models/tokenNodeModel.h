@@ -82,6 +82,12 @@ class tokenNodeModel : public QAbstractItemModel {
   std::function<bool(const Token&)> canEdit;
   std::function<QString(const Token&)> editText;
   std::function<bool(const Token&, const QString&)> commitEdit;
+  // Check boxes: set, every node shows its check mark (Qt::CheckStateRole,
+  // checked or unchecked, never partly) and a click on a box asks this with
+  // the node and the state the box goes to; the tree sets the marks then.
+  std::function<void(uint32_t node, bool checked)> checkClicked;
+  // The node's check mark, repainted; false when the node is unknown.
+  bool setChecked(uint32_t id, bool checked);
   // Dragging nodes out: set, a node's drag carries its token and this text.
   std::function<QString(const Token&)> dragText;
   // The node shown as drop target (ttvNoNode: none); dropTargetRole is true

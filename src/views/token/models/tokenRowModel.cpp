@@ -333,8 +333,11 @@ QVariant tokenRowModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       // Without columns (the icon modes of a list made without any) the row
-      // shows its name.
-      return viewTokenText(r.token, c < columns_.size() ? columns_[c].fieldId : 1, 0);
+      // shows its name; a live resize paints only the first three columns.
+      if (c >= columns_.size()) return c == 0 ? viewTokenText(r.token, 1, 0) : QVariant();
+      if (c > 2 && liveResize_ && liveResize_()) return {};
+      return tlvCellText(r.token, columns_[c].fieldId,
+                         columnWidth_ ? columnWidth_(static_cast<int>(c)) : int32_t(columns_[c].width));
     case Qt::TextAlignmentRole:
       return c < columns_.size() ? QVariant(int(alignmentOf(columns_[c].align))) : QVariant();
     case tokenRole:

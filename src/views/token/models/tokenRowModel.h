@@ -25,6 +25,7 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/status.h"
@@ -130,6 +131,14 @@ class tokenRowModel : public QAbstractTableModel {
   // The rows show their colour label (labelColourRole) while option 405
   // asks for label colours; a row without a label gives nothing.
   void setLabelColours(bool on) { labelColours_ = on; }
+  // What a cell's text depends on beside its token (tlvCellText): the
+  // width of a column in pixels as the details view shows it, and whether
+  // the window is being resized live, when only columns 0 to 2 get texts.
+  // Without them a column is as wide as its entry and nothing is live.
+  void setCellContext(std::function<int32_t(int)> columnWidth, bool (*liveResize)()) {
+    columnWidth_ = std::move(columnWidth);
+    liveResize_ = liveResize;
+  }
   // The kind of the container the rows are shown in, for their info tips
   // (Qt::ToolTipRole: the token's description, only with option 15).
   void setContainerKind(uint16_t kind) { containerKind_ = kind; }
@@ -157,4 +166,6 @@ class tokenRowModel : public QAbstractTableModel {
   bool fileDrags_ = false;
   bool labelColours_ = false;
   uint16_t containerKind_ = 0;
+  std::function<int32_t(int)> columnWidth_;
+  bool (*liveResize_)() = nullptr;
 };

@@ -12,3 +12,9 @@
 // The field's text of the token in the field's own form, at most maxLength
 // characters (0: all); empty for kinds without texts.
 QString viewTokenText(const Token& t, uint32_t fieldId, uint32_t maxLength);
+
+// The text a list cell shows of the token's field in a column that many
+// pixels wide: sizes (105, 106, 107, 114) in their long form from 78 pixels
+// on, and the fields that show through another (142, 2013, 2014, 2139,
+// 2135) as that field's text. The whole text; empty stays empty.
+QString tlvCellText(const Token& t, uint32_t fieldId, int32_t columnWidth);
