@@ -1,6 +1,7 @@
 #include "views/token/tokenTreeView.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -22,13 +23,17 @@
 
 #include "core/appEvents.h"
 #include "core/upcalls.h"
+#include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
 #include "database/tokenKinds.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
 #include "resources/menuTables.h"
 #include "frame/imageListSet.h"
 #include "frame/menus/columnEditMenus.h"
 #include "frame/tokenIcons.h"
 #include "system/uiServices.h"
+#include "uiservices/appSignals.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
 #include "views/token/models/tokenMime.h"
@@ -83,10 +88,11 @@ viewNotice noticeOf(const Token& t) {
   return n;
 }
 
-// The drop target's background: the node the owner accepted a drop on.
-class dropTargetDelegate : public QStyledItemDelegate {
+// A node's look: the drop target the owner accepted a drop on shown as
+// selected, and the colour of the token's label as its background.
+class nodeLookDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  nodeLookDelegate(uint32_t viewId, QObject* parent) : QStyledItemDelegate(parent), viewId_(viewId) {}
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     if (index.data(tokenNodeModel::dropTargetRole).toBool()) {
       QStyleOptionViewItem o = option;
@@ -96,6 +102,23 @@ class dropTargetDelegate : public QStyledItemDelegate {
     }
     QStyledItemDelegate::paint(p, option, index);
   }
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    treeRecord* tree = ttvRecordOf(viewId_);
+    if (!tree) return;
+    const uint32_t colour = ttvLabelColor(*tree, tree->nodes->nodeOfIndex(index), dbNoValue32);
+    if (colour == dbNoValue32) return;
+    option->backgroundBrush = tlvLabelLook(colour, Qt::BackgroundRole).value<QBrush>();
+    // White text on a dark label, but not on a selected or hot node.
+    const QVariant text = tlvLabelLook(colour, Qt::ForegroundRole);
+    if (text.isValid() && !(option->state & (QStyle::State_Selected | QStyle::State_MouseOver)))
+      option->palette.setBrush(QPalette::Text, text.value<QBrush>());
+  }
+
+ private:
+  uint32_t viewId_;
 };
 
 Token tokenAt(treeRecord& tree, const QPoint& pos) {
@@ -335,14 +358,40 @@ int64_t ttvCreate(treeRecord* creator) {
     view->setAcceptDrops(true);
     view->viewport()->setAcceptDrops(true);
     view->viewport()->installEventFilter(new treeDropFilter(viewId, view));
-    view->setItemDelegate(new dropTargetDelegate(view));
   }
+  view->setItemDelegate(new nodeLookDelegate(viewId, view));
+  // Check boxes: a click marks the node's subtree, the parents follow and
+  // the count is told.
+  if (r->checkBoxes)
+    nodes->checkClicked = [viewId](uint32_t node, bool checked) {
+      treeRecord* tree = recordOf(viewId);
+      if (!tree) return;
+      ttvSetCheckSubtree(*tree, node, checked ? 1 : 0, true);
+      ttvReportChecked(*tree);
+    };
+  // A collapse: without free collapse the top-level nodes open again at
+  // once (before a repaint); a collapse that hides the current node makes
+  // the collapsing node the current one, which tells the owner.
+  QObject::connect(view, &QTreeView::collapsed, view, [viewId](const QModelIndex& index) {
+    treeRecord* tree = recordOf(viewId);
+    if (!tree) return;
+    if (!tree->freeCollapse && !index.parent().isValid()) {
+      tree->window->expand(index);
+      return;
+    }
+    for (QModelIndex up = tree->window->currentIndex().parent(); up.isValid(); up = up.parent())
+      if (up == index) {
+        tree->window->setCurrentIndex(index);
+        return;
+      }
+  });
   // A window that goes before ttvDestroy takes its record with it.
   QObject::connect(view, &QObject::destroyed, [viewId] { takeRecord(viewId); });
   creator->window = view;
   creator->nodes = nodes;
   creator->colourScheme = r->colourScheme;
   t.add(std::move(r));
+  ttvFollowAppEvents(viewId);
   ttvSetColorScheme(viewId, creator->colourScheme);
   return viewId;
 }
@@ -642,6 +691,20 @@ Token ttvDropOnEmptySpaceToken(uint32_t viewId) { return ttvRootToken(viewId); }
 
 // ---- the window table's operations -----------------------------------------------------
 
+namespace {
+// A gone object's node goes; when it was selected, its parent is selected
+// first (and the owner told).
+statusCode removeSelectingParent(uint32_t viewId, const Token& t) {
+  treeRecord* r = recordOf(viewId);
+  if (!r) return stFail;
+  const uint32_t node = r->nodes->findTokenNode(t);
+  const QModelIndex current = r->window->currentIndex();
+  if (node != ttvNoNode && current.isValid() && r->nodes->nodeOfIndex(current) == node && current.parent().isValid())
+    r->window->setCurrentIndex(current.parent());
+  return recordOf(viewId) ? ttvRemoveToken(viewId, t) : statusCode{stFail};
+}
+}  // namespace
+
 statusCode tokenTreeWidget::closeView() { return ttvDestroy(viewId_); }
 statusCode tokenTreeWidget::showView(bool shown) { return ttvShow(viewId_, shown); }
 statusCode tokenTreeWidget::moveView(const QRect& rect) { return ttvMove(viewId_, rect, 0); }
@@ -658,10 +721,19 @@ statusCode tokenTreeWidget::addToken(const Token& parent, const Token& t, bool s
   if (!r) return stFail;
   if (r->nodes->findTokenNode(parent) == ttvNoNode) return stFail;
   if (r->nodes->findTokenNode(t) != ttvNoNode) return select ? ttvSelectNode(viewId_, t) : stOk;
+  // A parent never filled gets its children, the new one among them, at
+  // its first expansion, or now when the new one is to be selected; a
+  // parent given only the new child would show it alone.
+  if (!ttvNodeCopy(*r, parent).filled) {
+    if (!select) return stOk;
+    ttvFillChildren(*r, parent);
+    if (!(r = recordOf(viewId_))) return stFail;
+    if (r->nodes->findTokenNode(t) != ttvNoNode) return ttvSelectNode(viewId_, t);
+  }
   return ttvAddToken(viewId_, t, parent, false, false, select, true);
 }
 statusCode tokenTreeWidget::selectToken(const Token& t) { return ttvSelectNode(viewId_, t); }
-statusCode tokenTreeWidget::removeToken(const Token& t) { return ttvRemoveToken(viewId_, t); }
+statusCode tokenTreeWidget::removeToken(const Token& t) { return removeSelectingParent(viewId_, t); }
 statusCode tokenTreeWidget::rememberExpanded() { return ttvStoreExpansion(viewId_); }
 statusCode tokenTreeWidget::dropChildren(const Token& t) {
   treeRecord* r = recordOf(viewId_);
@@ -681,3 +753,123 @@ statusCode ttvSelectNode(uint32_t viewId, const Token& t) {
   return stOk;
 }
 
+bool ttvIsSelected(uint32_t viewId, const Token& t) {
+  treeRecord* r = recordOf(viewId);
+  const uint32_t node = r ? r->nodes->findTokenNode(t) : ttvNoNode;
+  return node != ttvNoNode && r->nodes->nodeOfIndex(r->window->currentIndex()) == node;
+}
+
+statusCode ttvSelectToken(uint32_t viewId, const Token& t, bool expand, bool editLabel) {
+  if (ttvSelectNode(viewId, t) != stOk) return recordOf(viewId) ? statusCode{stNotFound} : statusCode{stFail};
+  treeRecord* r = recordOf(viewId);
+  if (!r) return stFail;
+  if (expand) r->window->expand(r->window->currentIndex());
+  if (editLabel) ttvEditLabel(viewId, t);
+  return stOk;
+}
+
+statusCode ttvRevealToken(uint32_t viewId, const Token& t, bool asCurrent) {
+  treeRecord* r = recordOf(viewId);
+  const uint32_t node = r ? r->nodes->findTokenNode(t) : ttvNoNode;
+  if (node == ttvNoNode) return stOk;
+  const QModelIndex index = r->nodes->indexOfNode(node);
+  if (asCurrent) {
+    r->window->setCurrentIndex(index);
+    r->window->scrollTo(index);
+  } else {
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) r->window->expand(up);
+    r->window->scrollTo(index, QAbstractItemView::PositionAtTop);
+  }
+  if ((r = recordOf(viewId))) r->window->expand(r->nodes->indexOfNode(node));
+  return stOk;
+}
+
+statusCode ttvSelectNeighbour(uint32_t viewId, const Token& t, uint32_t which) {
+  treeRecord* r = recordOf(viewId);
+  if (!r) return stFail;
+  const uint32_t node = r->nodes->findTokenNode(tokenIsValidKind(t) ? t : ttvGetSelection(viewId));
+  if (node == ttvNoNode) return stFail;
+  treeNode n{};
+  r->nodes->node(node, &n);
+  const std::vector<uint32_t> siblings = r->nodes->children(n.parent);
+  const auto at = std::find(siblings.begin(), siblings.end(), node);
+  const uint32_t previous = at != siblings.end() && at != siblings.begin() ? *(at - 1) : ttvNoNode;
+  const uint32_t next = at != siblings.end() && at + 1 != siblings.end() ? *(at + 1) : ttvNoNode;
+  uint32_t target = ttvNoNode;
+  switch (which) {
+    case ttvGoParent:
+      target = n.parent;
+      break;
+    case ttvGoFirstChild: {
+      const std::vector<uint32_t> kids = r->nodes->children(node);
+      target = kids.empty() ? ttvNoNode : kids.front();
+      break;
+    }
+    case ttvGoPrevious:
+      target = previous != ttvNoNode ? previous : n.parent;
+      break;
+    case ttvGoNext:
+      target = next != ttvNoNode ? next : previous != ttvNoNode ? previous : n.parent;
+      break;
+    default:
+      return stFail;
+  }
+  const Token to = target == ttvNoNode ? Token{} : r->nodes->nodeToken(target);
+  if (!tokenIsValidKind(to)) return stFail;
+  return ttvSelectToken(viewId, to, false, false) == stOk ? statusCode{stOk} : statusCode{stFail};
+}
+
+
+uint32_t ttvLabelColor(treeRecord& tree, uint32_t nodeId, uint32_t defaultColour) {
+  // The option's byte, exactly 1.
+  if (optGetBool(prfUseColoredLabels) != 1) return defaultColour;
+  const Token t = tree.nodes->nodeToken(nodeId);
+  if (!tokenIsValidKind(t)) return defaultColour;
+  const uint32_t colour = tokenLabelColor(t);
+  return colour == dbNoValue32 ? defaultColour : colour;
+}
+
+// ---- what the program's changes do to the nodes ------------------------------------------
+
+statusCode ttvOnAppEvent(uint32_t viewId, uint32_t event, const Token& t) {
+  treeRecord* r = recordOf(viewId);
+  if (!r) return stOk;
+  switch (event) {
+    case appEventObjectAdded: {
+      // Shown only where its parent is shown and filled.
+      const Token parent = tokenParent(t);
+      if (r->nodes->findTokenNode(parent) == ttvNoNode || r->nodes->findTokenNode(t) != ttvNoNode) break;
+      if (!ttvNodeCopy(*r, parent).filled) break;
+      ttvAddToken(viewId, t, parent, false, false, false, true);
+      break;
+    }
+    case appEventObjectRemoved:
+      removeSelectingParent(viewId, t);
+      break;
+    case appEventObjectChanged:
+      ttvRefreshNode(viewId, t);
+      break;
+    case appEventLabelsChanged:
+      r->window->viewport()->update();
+      break;
+    default:
+      break;
+  }
+  return stOk;
+}
+
+void ttvFollowAppEvents(uint32_t viewId) {
+  treeRecord* r = recordOf(viewId);
+  if (!r) return;
+  appSignals& hub = appSignals::hub();
+  QObject* w = r->window;
+  QObject::connect(&hub, &appSignals::objectAdded, w,
+                   [viewId](const Token& t) { ttvOnAppEvent(viewId, appEventObjectAdded, t); });
+  QObject::connect(&hub, &appSignals::objectRemoved, w, [viewId](const Token* t) {
+    if (t) ttvOnAppEvent(viewId, appEventObjectRemoved, *t);
+  });
+  QObject::connect(&hub, &appSignals::objectChanged, w,
+                   [viewId](const Token& t) { ttvOnAppEvent(viewId, appEventObjectChanged, t); });
+  QObject::connect(&hub, &appSignals::labelsChanged, w,
+                   [viewId] { ttvOnAppEvent(viewId, appEventLabelsChanged, Token{}); });
+}

@@ -59,10 +59,10 @@ struct treeRecord {
   uint8_t duplicatesAllowed;  // creator: a token may have several nodes
   uint8_t freeCollapse;       // creator
   uint8_t explorerLook;       // creator; no such look here
-  uint8_t checkBoxes;         // creator
-  uint8_t reportChecked;      // creator
-  uint8_t anyChildMode;       // creator
-  uint32_t countedKind;       // creator
+  uint8_t checkBoxes;         // creator: every node has a check box
+  uint8_t reportChecked;      // creator: the user's check marks tell the count (checkedCount)
+  uint8_t anyChildMode;       // creator: a parent is checked with any child, else with all of them
+  uint32_t countedKind;       // creator: the kind whose checked nodes are counted; 0 every kind
   uint8_t noContextMenu;      // creator
   uint8_t noLabelEditing;     // creator
   uint8_t customDrawOn;       // 1 from creation on
@@ -143,6 +143,21 @@ Token ttvGetSelection(uint32_t viewId);
 // Makes the token's node the current one (its parents opened, scrolled into
 // view): 0, -1 when the token has no node.
 statusCode ttvSelectNode(uint32_t viewId, const Token& t);
+// Whether the token's node is the current one.
+bool ttvIsSelected(uint32_t viewId, const Token& t);
+// Makes the token's node current (ttvSelectNode, which tells the owner),
+// then opens it and edits its label when asked. stNotFound when the token
+// has no node.
+statusCode ttvSelectToken(uint32_t viewId, const Token& t, bool expand, bool editLabel);
+// Shows the token's node, as the current node or (asCurrent false) as the
+// first one in view, and opens it; a token without a node changes nothing. 0.
+statusCode ttvRevealToken(uint32_t viewId, const Token& t, bool asCurrent);
+// Selects a neighbour of the token's node (the current node's for a token
+// of no valid kind): its parent, its first child, the previous sibling (else
+// the parent), the next sibling (else the previous one, else the parent).
+// 0; -1 when there is no such node or its token is of no valid kind.
+enum : uint32_t { ttvGoParent = 55343, ttvGoFirstChild = 55344, ttvGoPrevious = 55345, ttvGoNext = 55346 };
+statusCode ttvSelectNeighbour(uint32_t viewId, const Token& t, uint32_t which);
 // Where a drop on empty space goes: the token of the current root node.
 Token ttvDropOnEmptySpaceToken(uint32_t viewId);
 
@@ -225,3 +240,65 @@ statusCode ttvRestoreExpansion(uint32_t viewId, bool fillAll);
 // Collapses every filled node but the top-level ones. 0.
 statusCode ttvCollapseAll(uint32_t viewId);
 
+
+// ---- check boxes (tokenTreeChecks.cpp) ----------------------------------------------------
+// In a tree with check boxes every node shows its check mark, checked or
+// not (never Qt's partly checked state). A click on a box marks the node and
+// its whole subtree and brings the parents in line (ttvPropagateCheck);
+// with reportChecked the tree's window then tells the count of checked
+// nodes of the counted kind (tokenTreeWidget::checkedCount). Walks go by
+// node id, so nodes added on the way are taken in.
+
+// Marks the node and every node below it (state 1 checked, 0 not, -1 the
+// opposite of the node's mark now); with propagate the parents follow.
+void ttvSetCheckSubtree(treeRecord& tree, uint32_t nodeId, int state, bool propagate);
+// From the node upwards: with any child, an unchecked node whose siblings
+// are all unchecked unchecks its parent and the rule goes on from there,
+// else the parent is checked and the rule ends; with all children, a
+// checked node whose siblings are all checked checks its parent and goes
+// on, else the parent is unchecked and the rule ends. It ends at the top.
+void ttvPropagateCheck(treeRecord& tree, uint32_t nodeId);
+// Whether every sibling but the node is checked (unchecked); true without
+// siblings.
+bool ttvSiblingsAllChecked(treeRecord& tree, uint32_t nodeId);
+bool ttvSiblingsAllUnchecked(treeRecord& tree, uint32_t nodeId);
+// The token's node, its siblings and everything below them checked (clear:
+// unchecked); the parents follow from the node and the count is told. 0
+// (also for a token without a node), stNotFound for an unknown tree.
+statusCode ttvCheckLevel(uint32_t viewId, const Token& t, bool clear);
+// Checks the node of each listed token that has one, the parents following
+// from each; with reveal shows them (ttvRevealChecked); the count is told.
+// 0, stNotFound for an unknown tree, -1 for an absent or empty list.
+statusCode ttvCheckTokens(uint32_t viewId, const DA* tokens, bool reveal);
+// Every node's mark set, nothing propagated or told. 0, -1 without nodes.
+statusCode ttvCheckAll(uint32_t viewId, bool checked);
+// A new DA of the checked nodes' tokens of the kind (-1 every kind) in node
+// order; empty for an unknown tree or one without nodes. The caller frees it.
+DA ttvCheckedTokens(uint32_t viewId, int32_t kind);
+// The checked nodes of the kind (0 every kind); -1 without nodes.
+int64_t ttvCheckedCount(treeRecord& tree, uint32_t kind);
+// Opens the unchecked ancestors of each checked node (up to a checked one)
+// and scrolls the first checked node into view.
+void ttvRevealChecked(treeRecord& tree);
+// Tells the count of checked nodes of the counted kind when the tree
+// reports them.
+void ttvReportChecked(treeRecord& tree);
+
+// ---- the look of a node -------------------------------------------------------------------
+// The background of the node: the colour of its token's label (1 to 15)
+// while option 405 is exactly 1 and the label has a colour, else the
+// default. Dark colours (a mean of red, green and blue below 140) carry
+// white text unless the node is selected or under the mouse.
+uint32_t ttvLabelColor(treeRecord& tree, uint32_t nodeId, uint32_t defaultColour);
+
+// ---- what the program's changes do to a tree -------------------------------------------------
+// 32769: a new object gets its node under its parent's node when that is
+// shown and filled (a parent never filled gets it with its siblings at its
+// first expansion); 32770: a gone object's node goes, the selection first
+// moved to its parent when the node was selected; 32771: the node's text
+// and picture are read again; 32825: the nodes are repainted. Moves, the
+// catalog loads and the refills of the catalog tree are the window
+// manager's (views/window). 0.
+statusCode ttvOnAppEvent(uint32_t viewId, uint32_t event, const Token& t);
+// Connects a tree to the app signals for ttvOnAppEvent (done by ttvCreate).
+void ttvFollowAppEvents(uint32_t viewId);

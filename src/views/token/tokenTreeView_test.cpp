@@ -20,6 +20,10 @@
 #include "core/appEvents.h"
 #include "core/upcalls.h"
 #include "database/tokenEngine.h"
+#include "prefs/options.h"
+#include "prefs/optionIds.h"
+#include "database/dbTokenValues.h"
+#include "uiservices/appSignals.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
 #include "views/token/models/tokenMime.h"
@@ -450,7 +454,7 @@ TEST_F(TokenTreeView, ExpandingInTheViewAsksTheOwnerOnce) {
   EXPECT_EQ(tree(view).nodes->rowCount(catIndex), 2);
   EXPECT_GT(contents, 0);  // the children came
   QTest::keyClick(tv->viewport(), Qt::Key_Left);
-  EXPECT_FALSE(tv->isExpanded(catIndex));
+  EXPECT_TRUE(tv->isExpanded(catIndex)) << "a top-level node stays open without free collapse";
   QTest::keyClick(tv->viewport(), Qt::Key_Right);
   EXPECT_TRUE(tv->isExpanded(catIndex));
   EXPECT_EQ(fills, 1) << "a second expansion sends nothing";
@@ -615,6 +619,162 @@ TEST_F(TokenTreeView, MenusLabelEditsDragsAndDrops) {
   EXPECT_EQ(tokenCompare(drops[2].second, cat(c_)), 0);
   setShellUpcalls(nullptr);
 }
+
+// Without free collapse the root and the top-level nodes stay open and a
+// double click toggles nothing; a collapse that hides the current node
+// makes the collapsing node current and tells the owner. Label colours
+// paint a node's background only while option 405 is exactly 1, never over
+// a selected node.
+TEST_F(TokenTreeView, CollapsesDoubleClicksAndLabelColours) {
+  QWidget parent;
+  parent.resize(300, 400);
+  for (const bool free : {false, true}) {
+    SCOPED_TRACE(free);
+    treeRecord r{};
+    r.treeKind = ttvKindCatalogTree;
+    r.parentWindow = &parent;
+    r.freeCollapse = free;
+    const uint32_t view = uint32_t(ttvCreate(&r));
+    trees_.push_back(view);
+    connectTestOwner(static_cast<tokenTreeWidget*>(r.window), owner);
+    rootAndA(view);
+    ASSERT_EQ(ttvAddToken(view, cat(c_), folder(a_), false, false, false, false), stOk);
+    ASSERT_EQ(ttvAddToken(view, it(4), cat(c_), false, false, false, false), stOk);
+    QTreeView* v = r.window;
+    v->resize(300, 400);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    v->expandAll();
+    tokenNodeModel& nodes = *tree(view).nodes;
+    auto at = [&](const Token& t) { return nodes.indexOfNode(ttvFindTokenNode(tree(view), t)); };
+    ASSERT_EQ(ttvSelectNode(view, it(4)), stOk);
+    std::vector<Token> told;
+    g_owner = [&](uint32_t, uint32_t code, viewNotice& n) -> uint8_t {
+      if (code == onSelection) told.push_back(n.selection.first);
+      return 0;
+    };
+    v->collapse(at(folder(0)));
+    EXPECT_EQ(v->isExpanded(at(folder(0))), !free) << "the root";
+    v->expandAll();
+    ASSERT_EQ(ttvSelectNode(view, it(4)), stOk);
+    v->collapse(at(cat(c_)));
+    EXPECT_FALSE(v->isExpanded(at(cat(c_))));
+    EXPECT_EQ(tokenCompare(ttvGetSelection(view), cat(c_)), 0) << "the collapsing node";
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(tokenCompare(told.back(), cat(c_)), 0);
+    if (!free) {
+      QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(at(folder(a_))).center());
+      EXPECT_TRUE(v->isExpanded(at(folder(a_)))) << "a double click toggles nothing";
+    }
+    g_owner = nullptr;
+  }
+
+  // Label colours: the catalog's dark label, painted only with 405 exactly 1.
+  const uint32_t view = trees_.front();
+  treeRecord& t = tree(view);
+  ASSERT_EQ(tokenSetLabel(cat(c_), 2), stOk);
+  const uint32_t node = ttvFindTokenNode(t, cat(c_));
+  const uint32_t colour = tokenLabelColor(cat(c_));
+  ASSERT_NE(colour, dbNoValue32);
+  t.window->expandAll();
+  ASSERT_EQ(ttvSelectNode(view, it(4)), stOk);
+  const QRect place = t.window->visualRect(t.nodes->indexOfNode(node));
+  auto painted = [&] {
+    const QImage shot = t.window->viewport()->grab().toImage();
+    return shot.pixelColor(place.right() - 2, place.center().y());
+  };
+  const QColor labelColour(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+  for (const auto& [option, expect] : {std::pair{1u, colour}, std::pair{2u, dbNoValue32}, std::pair{0u, dbNoValue32}}) {
+    optSetBool(prfUseColoredLabels, uint8_t(option));
+    EXPECT_EQ(ttvLabelColor(t, node, dbNoValue32), expect) << option;
+    EXPECT_EQ(painted() == labelColour, expect != dbNoValue32) << option;
+  }
+  optSetBool(prfUseColoredLabels, 1);
+  ASSERT_EQ(ttvSelectNode(view, cat(c_)), stOk);
+  EXPECT_NE(painted(), labelColour) << "a selected node shows the selection";
+  EXPECT_EQ(ttvLabelColor(t, ttvFindTokenNode(t, it(4)), 7u), 7u) << "no label: the default";
+}
+
+
+// The program's changes: a new object gets one node under its parent's
+// shown and filled node, however often it is announced, and nothing under
+// a parent not shown or never filled (which keeps its button and shows the
+// new object with its siblings when opened); a gone selected node hands the
+// selection to its parent first, which tells the owner.
+TEST_F(TokenTreeView, AppEventsAddOnlyUnderFilledParentsAndRemoveSelectingTheParent) {
+  const uint32_t view = makeTree();
+  rootAndA(view);
+  appSignals& hub = appSignals::hub();
+  const Token x = folder(dbTestFolder(0, "X"));
+  const Token underA = folder(dbTestFolder(a_, "A1"));
+  const Token underB2 = folder(dbTestFolder(b2_, "B3"));
+  for (int i = 0; i < 2; ++i) {
+    emit hub.objectAdded(x);
+    emit hub.objectAdded(underA);
+    emit hub.objectAdded(underB2);
+  }
+  EXPECT_EQ(childNames(view, folder(0)), (std::vector<std::string>{"A", "X"}));
+  EXPECT_EQ(ttvFindTokenNode(tree(view), underA), ttvNoNode) << "A was never filled";
+  EXPECT_TRUE(button(view, folder(a_)));
+  EXPECT_EQ(ttvFindTokenNode(tree(view), underB2), ttvNoNode);
+  // The window table's way in, with selecting: A filled by its owner first.
+  g_owner = [&](uint32_t, uint32_t code, viewNotice& n) -> uint8_t {
+    if (code != onChildren || tokenCompare(n.selection.first, folder(a_)) != 0) return 0;
+    DA kids = list({cat(c_), underA});
+    ttvDspList(view, &kids, false, true, false, false);
+    memFreeDA(&kids);
+    return 1;
+  };
+  ASSERT_EQ(static_cast<tokenTreeWidget*>(tree(view).window)->addToken(folder(a_), underA, true), stOk);
+  EXPECT_EQ(childNames(view, folder(a_)), (std::vector<std::string>{"C", "A1"})) << "with its sibling";
+  EXPECT_EQ(tokenCompare(ttvGetSelection(view), underA), 0);
+
+  std::vector<Token> told;
+  g_owner = [&](uint32_t, uint32_t code, viewNotice& n) -> uint8_t {
+    if (code == onSelection) told.push_back(n.selection.first);
+    return 0;
+  };
+  emit hub.objectRemoved(&underA);
+  EXPECT_EQ(ttvFindTokenNode(tree(view), underA), ttvNoNode);
+  EXPECT_EQ(tokenCompare(ttvGetSelection(view), folder(a_)), 0) << "the parent";
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(tokenCompare(told.front(), folder(a_)), 0);
+}
+
+
+// Stepping to a neighbour: the next sibling, else the previous one, else
+// the parent; the previous sibling, else the parent; the first child; the
+// parent, none above the top. A token of no valid kind starts from the
+// current node.
+TEST_F(TokenTreeView, NeighboursOfANode) {
+  const uint32_t view = makeTree();
+  rootAndA(view);
+  ASSERT_EQ(ttvAddToken(view, folder(b_), folder(0), false, false, false, false), stOk);
+  ASSERT_EQ(ttvAddToken(view, cat(c_), folder(a_), false, false, false, false), stOk);
+  const Token none{};
+  const struct {
+    Token from;
+    uint32_t which;
+    statusCode result;
+    Token selected;
+  } cases[] = {
+      {folder(b_), ttvGoNext, stOk, folder(a_)},  // the last child: the previous sibling
+      {cat(c_), ttvGoNext, stOk, folder(a_)},     // the only child: its parent
+      {folder(a_), ttvGoNext, stOk, folder(b_)},
+      {folder(a_), ttvGoPrevious, stOk, folder(0)},
+      {folder(0), ttvGoFirstChild, stOk, folder(a_)},
+      {none, ttvGoFirstChild, stOk, cat(c_)},  // from A, the current node
+      {folder(0), ttvGoParent, stFail, cat(c_)},
+      {folder(0), 1234, stFail, cat(c_)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from.kind << "/" << c.from.id1 << " " << c.which);
+    EXPECT_EQ(ttvSelectNeighbour(view, c.from, c.which), c.result);
+    EXPECT_TRUE(ttvIsSelected(view, c.selected));
+  }
+  EXPECT_EQ(ttvSelectToken(view, it(9), false, false), stNotFound);
+}
+
 
 // The catalog tree over three catalogs the scan made in two catalog folders,
 // filled by an owner as the program's catalog tree is: a folder's contents,

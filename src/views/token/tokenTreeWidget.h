@@ -42,6 +42,9 @@ class tokenTreeWidget final : public QTreeView, public wmView {
   void menuRequested(const QPoint& at);
   // Nodes came, went or were ordered anew.
   void contentsChanged();
+  // The user's check marks changed: the checked nodes of the counted kind
+  // (-1 without nodes).
+  void checkedCount(int64_t count);
 
   // The owner's notices (views/viewNotice.h): the new selection, a node to
   // open, its children wanted, the context menu wanted and its choice,
