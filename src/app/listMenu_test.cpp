@@ -476,3 +476,53 @@ TEST_F(shell, ExportPhotosProposesThePicturesFolderThenTheLastOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two labelled copies of corpus photos in the item list: the light table
+// (View menu) paints their label colours; in the details view the list's
+// Rename opens its editor on the row, and with option 449 the new name is
+// the file's on disk too.
+TEST_F(shell, TheLightTableShowsLabelColoursAndOption449RenamesTheFile) {
+  const std::string folder = corpusPhotoCopies();
+  if (folder.empty()) GTEST_SKIP() << "no corpus";
+  optSetBool(prfUseColoredLabels, 1);
+  auto w = started();
+  w->resize(1000, 640);
+  auto* list = folderShown(w.get(), folder, 2);
+  ASSERT_NE(list, nullptr);
+  tlvRecord* r = tlvRecordOf(tlvListOfWidget(list));
+  ASSERT_NE(r, nullptr);
+  QAbstractItemModel* rows = list->details()->model();
+  const QModelIndex canon = rowNamed(rows, "Canon_40D.jpg"), nikon = rowNamed(rows, "Nikon_COOLPIX_P1.jpg");
+  ASSERT_TRUE(canon.isValid() && nikon.isValid());
+  ASSERT_EQ(tokenSetLabel(r->rows->row(uint64_t(canon.row())).token, 2), stOk);
+  ASSERT_EQ(tokenSetLabel(r->rows->row(uint64_t(nikon.row())).token, 6), stOk);
+  uiCommandAction(40044)->trigger();
+  uiCommandAction(40028)->trigger();
+  EXPECT_EQ(tlvGetDisplayMode(r->listId), 6548u);
+  EXPECT_EQ(tlvGetViewMode(r->listId), 4u);
+  for (const QModelIndex& row : {canon, nikon})
+    EXPECT_TRUE(row.data(tokenRowModel::labelColourRole).isValid()) << row.row();
+  EXPECT_NE(canon.data(tokenRowModel::labelColourRole), nikon.data(tokenRowModel::labelColourRole));
+  testui::pumpUntil([] { return false; }, 300);
+  testui::saveScreenshot(w.get(), "itemListLightTableTwoLabels");
+
+  uiCommandAction(40043)->trigger();
+  uiCommandAction(40017)->trigger();
+  ASSERT_EQ(tlvGetViewMode(r->listId), 2u);
+  optSetBool(prfAlwaysRenameLinkedFiles, 1);
+  chooseWhenShown(cmdRename);
+  rightClick(list, rowNamed(rows, "Canon_40D.jpg"));
+  QLineEdit* editor = nullptr;
+  ASSERT_TRUE(until([&] { return (editor = list->findChild<QLineEdit*>("tlvLabelEdit")) && editor->isVisible(); }));
+  EXPECT_EQ(r->renameMode, 1) << "option 449";
+  editor->setText("canon.jpg");
+  testui::saveScreenshot(w.get(), "itemListRenameEditor");
+  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_TRUE(until([&] { return rowNamed(rows, "canon.jpg").isValid(); }));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/canon.jpg"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/Canon_40D.jpg"));
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "database/dbItems.h"
 #include "database/dbTokenValues.h"
 #include "frame/menus/choiceLists.h"
 #include "inspector/ispHooks.h"
@@ -21,6 +22,13 @@
 #include "shell_test.h"
 #include "views/token/models/tokenRowModel.h"
 #include "views/window/windowLayout.h"
+#include "views/token/tokenListView.h"
+#include "views/token/tokenListWidget.h"
+#include "prefs/optionsColumns.h"
+#include "prefs/optionsLabels.h"
+#include "core/stringStores.h"
+#include "inspector/ispInspector.h"
+#include <cstring>
 
 namespace {
 
@@ -344,6 +352,78 @@ void clickNode(QTreeView* tree, const QModelIndex& node) {
 // chosen in the tree, a row clicked in the list, the catalog clicked again in
 // the tree (its selection unchanged), its folder, and a folder opened from
 // the list.
+// The item list over copies of three corpus photos, sorted by size,
+// descending, with a column the user named: a click and Shift+End select
+// three rows and the inspector follows them; it follows a step to the next
+// row too, and a step back past the first row changes nothing.
+TEST_F(inspectorShell, TheInspectorFollowsTheListSortedBySizeAndItsSteps) {
+  const std::string folder = corpusPhotoCopies();
+  if (folder.empty()) GTEST_SKIP() << "no corpus";
+  std::filesystem::copy_file(testenv::corpusDir() + "/exif-samples/jpg/Kodak_CX7530.jpg", folder + "/Kodak_CX7530.jpg");
+  auto w = started();
+  w->resize(1200, 700);
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  auto* list = folderShown(w.get(), folder, 3);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(shownInspector(), nullptr);
+  const uint32_t listId = tlvListOfWidget(list);
+  ASSERT_NE(listId, 0u);
+
+  // The user's name for the first extra field, shown by a Status column;
+  // the rows by size, largest first.
+  FDA* entries = &optRecord()->textEntries;
+  fdaSetString(strFromUtf8("Client"), entries, 0, optTextEntryType, -1, 0, true);
+  DA layout{};
+  ASSERT_EQ(tlvGetColumns(listId, &layout, nullptr, nullptr), stOk);
+  uint32_t count = 0;
+  const columnDef* defs = optColumnTable(&count);
+  for (uint32_t i = 0; i < count; ++i)
+    if (defs[i].titleId == 8487) {
+      tlvColumn status{};
+      const columnEntry def = optColumnDef(optColumnResource(defs[i].fieldId));
+      std::memcpy(&status, &def, sizeof status);
+      status.position = static_cast<uint16_t>(layout.count);
+      status.width = 90;
+      memAppendDA(&layout, &status);
+    }
+  for (uint64_t i = 0; i < layout.count; ++i) {
+    auto* c = static_cast<tlvColumn*>(memAtDA(&layout, i));
+    c->sortDirection = c->fieldId == 105 ? -1 : 0;
+  }
+  ASSERT_EQ(tlvSetColumns(listId, &layout), stOk);
+  memFreeDA(&layout);
+  QTreeView* details = list->details();
+  const int lastColumn = details->model()->columnCount() - 1;
+  EXPECT_EQ(details->model()->headerData(lastColumn, Qt::Horizontal).toString(), QStringLiteral("Client"));
+  const tokenRowModel* rows = tlvRecordOf(listId)->rows;
+  for (int r = 1; r < 3; ++r)
+    EXPECT_GE(dbItemSize(rows->row(r - 1).token.id2, rows->row(r - 1).token.id3),
+              dbItemSize(rows->row(r).token.id2, rows->row(r).token.id3))
+        << "largest first";
+
+  // The first row, then Shift+End: three rows, the inspector follows.
+  wmActivateView(listId);  // as its focus does
+  details->setCurrentIndex(details->model()->index(0, 0));
+  ASSERT_TRUE(until([] { return isp().shown.kind == tokenKindItem; })) << isp().shown.kind;
+  QTest::keyClick(details, Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_TRUE(until([] { return isp().multiSelection && isp().selection.count == 3; })) << isp().selection.count;
+  testui::saveScreenshot(w.get(), "itemListBySizeThreeSelectedWithInspector");
+
+  // One row; a step forwards, and back past the first row changes nothing.
+  details->setCurrentIndex(details->model()->index(0, 0));
+  ASSERT_TRUE(until([] { return isp().shown.kind == tokenKindItem; }));
+  const Token second = rows->row(1).token;
+  ASSERT_EQ(tlvSelectAdjacent(listId, false), stOk);
+  EXPECT_TRUE(until([&] { return tokenCompare(isp().shown, second) == 0; })) << "the inspector follows the step";
+  ASSERT_EQ(tlvSelectAdjacent(listId, true), stOk);
+  EXPECT_EQ(tlvSelectAdjacent(listId, true), stFail) << "nothing before the first row";
+  tlvSelection now{};
+  ASSERT_EQ(tlvGetSelection(listId, &now), stOk);
+  EXPECT_EQ(now.count, 1u);
+  EXPECT_EQ(tokenCompare(now.first, rows->row(0).token), 0);
+}
+
 TEST_F(inspectorShell, TheInspectorShowsWhatIsSelectedInTheTree) {
   auto w = started();
   w->resize(1100, 700);
