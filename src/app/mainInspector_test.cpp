@@ -369,6 +369,8 @@ TEST_F(inspectorShell, TheInspectorFollowsTheListSortedBySizeAndItsSteps) {
   ASSERT_NE(shownInspector(), nullptr);
   const uint32_t listId = tlvListOfWidget(list);
   ASSERT_NE(listId, 0u);
+  uiCommandAction(40017)->trigger();  // View › Details
+  ASSERT_EQ(tlvGetViewMode(listId), 2u);
 
   // The user's name for the first extra field, shown by a Status column;
   // the rows by size, largest first.
