@@ -91,7 +91,9 @@ uint8_t removeGeotag() {
   selection s;
   if (s.tokens.empty()) return 1;
   if (s.tokens.size() == 1) {
-    if (xftRemoveGps(s.current, true, byOption, true) != stOk) dspBeep(dspSoundFailure);
+    // A file without GPS tags is left as it was: nothing failed.
+    const statusCode st = xftRemoveGps(s.current, true, byOption, true);
+    if (st != stOk && st != stUnchanged) dspBeep(dspSoundFailure);
   } else {
     dspRemoveGeotag(&s.list);
   }
@@ -111,7 +113,9 @@ uint8_t recodeIptc(bool markOnly) {
   strBlock path = s.current.kind == tokenKindItem ? itemPath(s.current) : strBlock{};
   const statusCode st = strLength(path) ? xftIptcToUtf8(path, 1, markOnly) : stFail;
   memFreeDA(&path);
-  dspBeep(st == stOk ? dspSoundDone : dspSoundFailure);
+  // A file without an IPTC block (a movie) is told so, not failed.
+  if (st == stUnchanged) dspErrCouldNotSaveMsg(uint32_t(st), false, 0, &s.current);
+  else dspBeep(st == stOk ? dspSoundDone : dspSoundFailure);
   return 1;
 }
 

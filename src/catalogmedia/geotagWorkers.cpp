@@ -43,7 +43,8 @@ int32_t walk(uint32_t window, geotagParams* p, runKind kind) {
                        g.heading, g.tilt, p->letDateChange ? 1 : 0, ask)
             : xftRemoveGps(t, p->writeFiles != 0, p->letDateChange ? 0 : 1, ask);
     if (st == stSkipAll) ask = false;
-    if (st != stOk) {
+    // A file without GPS tags is one the removal has nothing to do in.
+    if (st != stOk && st != stUnchanged) {
       ++errors;
       failed = true;
     }

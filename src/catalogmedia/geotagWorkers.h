@@ -7,7 +7,7 @@
 // and sorted by catalog, so that the items of one volume follow each other
 // and a medium is asked for once. An item whose file cannot be reached or
 // could not be changed keeps the change in the catalog only and counts as
-// an error; after "Skip All" or "Ignore All" in the media request no medium
+// an error (a file that held no GPS tag to remove is no error); after "Skip All" or "Ignore All" in the media request no medium
 // is asked for again in that run. Stop ends the walk after the item being
 // written: a file is never left half-written by a Stop. When errors
 // happened the run logs its end line and shows the message of code 22037;

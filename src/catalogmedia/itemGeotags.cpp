@@ -51,8 +51,9 @@ statusCode changeItemFile(const Token& t, bool askForMedia, Write write) {
     st = found != stOk ? found : stFileNotFound;
   } else {
     st = write(path);
-    if (st != stOk) logMsgStr(logNormal, path, "", 0, stToolNoResult, st, LOGSRC, __LINE__);
-    else dbItemLocalPath(t, &path, false);
+    // A file that held nothing the write changes stays as it was.
+    if (st == stOk) dbItemLocalPath(t, &path, false);
+    else if (st != stUnchanged) logMsgStr(logNormal, path, "", 0, stToolNoResult, st, LOGSRC, __LINE__);
   }
   memFreeDA(&path);
   return st;

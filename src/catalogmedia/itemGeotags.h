@@ -42,5 +42,6 @@ statusCode tagTokenList(const DA* tokens, uint32_t source, double longitude, dou
                         uint32_t range, uint16_t heading, uint16_t tilt);
 // One item's GPS data cleared in the catalog and, with writeFile, in its
 // file (keepDates, xftDateByOption: the option's value, restores the file's
-// modification time after the write).
+// modification time after the write). stUnchanged for a file that held no
+// GPS tag (left byte-equal).
 statusCode xftRemoveGps(const Token& t, bool writeFile, uint8_t keepDates, bool askForMedia);

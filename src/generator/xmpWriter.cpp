@@ -205,7 +205,9 @@ bool readRange(void* context, uint64_t offset, size_t n, std::string* out) {
 bool xmpWFrame::loadSpliced() {
   const bool tiff = endsWithNoCase(fileName_, ".tif") || endsWithNoCase(fileName_, ".tiff") ||
                     endsWithNoCase(fileName_, ".dng");
-  if (!tiff && !endsWithNoCase(fileName_, ".psd")) return false;
+  const bool movie = endsWithNoCase(fileName_, ".mov") || endsWithNoCase(fileName_, ".mp4") ||
+                     endsWithNoCase(fileName_, ".m4v");
+  if (!tiff && !movie && !endsWithNoCase(fileName_, ".psd")) return false;
   openFile f;
   if (pf::openFile(fileName_.c_str(), pf::openRead, &f.fd) != pf::errSuccess || !pf::isRegularFile(f.fd)) return false;
   const int64_t size = pf::fileSizeOf(f.fd);
@@ -214,6 +216,9 @@ bool xmpWFrame::loadSpliced() {
   if (tiff) {
     if (!xmpWTiffFindXmp(uint64_t(size), readRange, &f.fd, &tiff_)) return false;
     packetAt = tiff_.packetAt, packetSize = tiff_.entry ? tiff_.packetSize : 0;
+  } else if (movie) {
+    if (!xmpWMovieFindXmp(uint64_t(size), readRange, &f.fd, &movie_)) return false;
+    packetAt = movie_.packetAt, packetSize = movie_.packetSize;
   } else {
     if (!xmpWPsdFindXmp(uint64_t(size), readRange, &f.fd, &psd_)) return false;
     packetAt = psd_.packetAt, packetSize = psd_.packetSize;
@@ -221,9 +226,10 @@ bool xmpWFrame::loadSpliced() {
   std::string packet;
   if (packetSize > brnXMPMaxSidecarBytes || (packetSize && !readRange(&f.fd, packetAt, size_t(packetSize), &packet)))
     return false;
-  // Only the packet: the EXIF, IIM and Photoshop blocks stay what they are, apart.
+  // Only the packet: the EXIF, IIM and Photoshop blocks (a movie's own
+  // user data and its duration) stay what they are, apart.
   if (!packet.empty()) meta_.parse(packet.data(), packet.size());
-  own_ = tiff ? own::tiff : own::psd;
+  own_ = tiff ? own::tiff : movie ? own::movie : own::psd;
   return true;
 }
 
@@ -231,12 +237,13 @@ bool xmpWFrame::splicesFor(std::vector<xmpWSplice>* out) const {
   if (own_ == own::psd) return xmpWPsdPutXmp(psd_, meta_.serialize(pf::xmpSerializeCompact, 0), out);
   // A packet serialised to the old one's length takes its place, the rest of
   // the file as it was.
+  const bool movie = own_ == own::movie;
+  const uint64_t oldSize = movie ? movie_.packetSize : tiff_.entry ? tiff_.packetSize : 0;
   std::string packet;
-  if (tiff_.entry && tiff_.packetSize > 4 &&
-      meta_.serialize(pf::xmpSerializeCompact | pf::xmpSerializeReadOnly, 0).size() <= tiff_.packetSize)
-    packet = meta_.serialize(pf::xmpSerializeCompact | pf::xmpSerializeExactLength, tiff_.packetSize);
+  if (oldSize > 4 && meta_.serialize(pf::xmpSerializeCompact | pf::xmpSerializeReadOnly, 0).size() <= oldSize)
+    packet = meta_.serialize(pf::xmpSerializeCompact | pf::xmpSerializeExactLength, uint32_t(oldSize));
   if (packet.empty()) packet = meta_.serialize(pf::xmpSerializeCompact, 0);
-  return xmpWTiffPutXmp(tiff_, packet, out);
+  return movie ? xmpWMoviePutXmp(movie_, packet, out) : xmpWTiffPutXmp(tiff_, packet, out);
 }
 
 namespace {

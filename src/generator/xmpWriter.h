@@ -144,6 +144,9 @@ struct xmpWSplice {
   uint64_t at = 0, cut = 0;
   std::string put;
 };
+// Sorts the splices by offset: false when one lies past the file's size or
+// overlaps the next.
+bool xmpWSortSplices(std::vector<xmpWSplice>* splices, uint64_t size);
 // Reads n bytes at the offset into *out: false when the file holds fewer.
 using xmpWReadAt = bool (*)(void* context, uint64_t offset, size_t n, std::string* out);
 
@@ -188,6 +191,36 @@ bool xmpWPsdFindXmp(uint64_t size, xmpWReadAt read, void* context, xmpWPsdLayout
 // place, else at the end of the section) with the section's new length;
 // false when the section would pass 4 GB.
 bool xmpWPsdPutXmp(const xmpWPsdLayout& at, std::string_view packet, std::vector<xmpWSplice>* out);
+
+// The XMP of a QuickTime or MP4 movie: a packet in "XMP_" within the
+// movie box's user data (QuickTime's place) or in a top-level "uuid" box
+// of the XMP id (the ISO files' place). The movie's data never moves, so
+// the chunk offsets of its tracks stay right: a grown movie box takes the
+// free box behind it, or goes to the end of the file with its old place
+// made a free box; a grown uuid box goes to the end likewise.
+struct xmpWMovieLayout {
+  bool ok = false;
+  bool inMovie = false;       // the packet's place is moov/udta/XMP_, else a top-level uuid box
+  uint64_t size = 0;          // the file's
+  uint64_t boxAt = 0, boxSize = 0, boxHeader = 0;  // the packet's box (0 size without one)
+  uint64_t packetAt = 0, packetSize = 0;
+  bool endsFile = false;      // the top-level box of the packet (or the movie box) ends the file
+  // The movie box, read whole when the packet goes there.
+  uint64_t moovAt = 0, moovHeader = 0;
+  std::string moov;
+  uint64_t udtaAt = 0, udtaHeader = 0, udtaEnd = 0;  // within moov; udtaHeader 0 without user data
+  uint64_t freeSize = 0;      // a free box right behind the movie box
+  bool openEnd = false;       // the last top-level box has size 0 (runs to the end)
+};
+// False for bytes that are no movie (no single movie box, a box that runs
+// past its parent or the file, a box of size 0 (to the end) that a new
+// box would follow), a fragmented movie, a second packet, or a movie box
+// larger than 64 MB that the packet would have to go into.
+bool xmpWMovieFindXmp(uint64_t size, xmpWReadAt read, void* context, xmpWMovieLayout* out);
+// The splices that make the packet the movie's XMP: in the old packet's
+// place when it has that length exactly, else as described above. Sorted
+// by offset; false when a box would pass 4 GB.
+bool xmpWMoviePutXmp(const xmpWMovieLayout& at, std::string_view packet, std::vector<xmpWSplice>* out);
 
 // Writes the file anew as its old bytes with the splices (sorted, within
 // the file, not overlapping) through a new file renamed over it

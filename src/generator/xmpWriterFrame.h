@@ -36,8 +36,8 @@ class xmpWFrame {
   // A JPEG the frame writes itself (xmpWJpegFindXmp): its bytes and the
   // place of its XMP segment; false when the toolkit's handler does.
   bool loadJpeg();
-  // A TIFF or DNG (xmpWTiffFindXmp) or a Photoshop file (xmpWPsdFindXmp)
-  // the frame writes itself: the place of its packet, which is parsed;
+  // A TIFF or DNG (xmpWTiffFindXmp), a Photoshop file (xmpWPsdFindXmp) or
+  // a QuickTime or MP4 movie (xmpWMovieFindXmp) the frame writes itself: the place of its packet, which is parsed;
   // false when the toolkit's handler does.
   bool loadSpliced();
   // The splices of the packet into a file of loadSpliced; false when it
@@ -48,12 +48,13 @@ class xmpWFrame {
 
   const strBlock& path_;
   std::string fileName_;
-  enum class own : uint8_t { none, jpeg, tiff, psd };
+  enum class own : uint8_t { none, jpeg, tiff, psd, movie };
   own own_ = own::none;
   std::string jpegBytes_;
   xmpWJpegLayout jpeg_;
   xmpWTiffLayout tiff_;
   xmpWPsdLayout psd_;
+  xmpWMovieLayout movie_;
   std::string sidecar_;  // the sidecar found while loading, or the one to make instead of a foreign one
   bool sidecarFlag_;
   pf::xmpMeta meta_;

@@ -2,7 +2,8 @@
 // other byte, one into a TIFF, DNG or Photoshop file only its packet (the
 // EXIF and IIM blocks stay as the user had them, also where they disagree
 // with the XMP, and so do empty EXIF strings and a DNG's XMP copies of its
-// EXIF tags), a file whose XMP packet does not parse is
+// EXIF tags), one into a QuickTime or MP4 movie only its packet (not the
+// movie's dates and duration), a file whose XMP packet does not parse is
 // left untouched with the error logged, and a JPEG beside a RAW of the same
 // name writes into itself and leaves the RAW's sidecar alone. Files made by
 // ImageMagick and exiftool, compared tag by tag with exiftool.
@@ -16,8 +17,10 @@
 
 #include "generator/dngBuilder_test.h"
 #include "generator/xmpFixtures_test.h"
+#include "generator/fnkOptions.h"
 #include "generator/xmpWriter.h"
 #include "logCapture.h"
+#include "prefs/optionIds.h"
 
 using namespace xmptest;
 
@@ -230,6 +233,105 @@ TEST(xmpWriterKeeps, ATiffTakesItsPacketInEachPlace) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"photo.tif"});
+}
+
+// The movie's layout as the writers find it.
+xmpWMovieLayout movieLayout(const std::string& file) {
+  const std::string bytes = testenv::readFile(file);
+  std::string_view b(bytes);
+  xmpWMovieLayout at;
+  xmpWMovieFindXmp(b.size(), [](void* c, uint64_t offset, size_t n, std::string* out) {
+    const std::string_view all = *static_cast<const std::string_view*>(c);
+    if (offset > all.size() || n > all.size() - offset) return false;
+    out->assign(all.substr(offset, n));
+    return true;
+  }, &b, &at);
+  return at;
+}
+
+// Each place of a movie's packet, with writes that fit, grow and start one:
+// QuickTime's moov/udta/XMP_ with the movie box at the end, at the start
+// with a free box behind it, and at the start with the data behind it (the
+// movie box then goes to the end, its old place a free box); an MP4's
+// top-level uuid box, new at the end and grown from before the data. The
+// streams stay equal and decode, only XMP tags change (the movie's dates
+// and duration stay), and the value reads back.
+TEST(xmpWriterKeeps, AMovieTakesItsPacketInEachPlace) {
+  if (!haveExiftool() || !testenv::haveTool("ffmpeg")) GTEST_SKIP() << "exiftool or ffmpeg missing";
+  fnkOptSetBool(0, prfScnIgnoreXMPinMOV);  // MP4s written in the file
+  const std::string caption(3000, 'c');
+  const auto rate = [](int r) { return [r](const strBlock& p) { return xmpWSetRating(p, int16_t(r), 0); }; };
+  const auto describe = [&](const strBlock& p) {
+    path v(caption);
+    return xmpWSetField(p, v.s, xmpIdCaption, 0);
+  };
+  struct step {
+    const char* what;
+    std::function<int16_t(const strBlock&)> run;
+    bool sameSize, inMovie, movieMoved;
+  };
+  struct movie {
+    const char* name;
+    std::vector<std::string> ffmpeg, exiftool;  // more arguments of the maker
+    std::vector<step> steps;
+    int rating;  // read back at the end, 0 for none
+  } movies[] = {
+      {"end.mov", {}, {}, {{"no packet", rate(2), false, true, false}, {"fits", rate(5), true, true, false},
+                           {"grows", describe, false, true, false}}, 5},
+      {"free.mov", {"-moov_size", "5000"}, {}, {{"into the free box", rate(2), true, true, false}}, 2},
+      {"start.mov", {}, {"-XMP-dc:Title=Clip"}, {{"grows past the data", describe, false, true, true}}, 0},
+      {"new.mp4", {}, {}, {{"no packet", rate(2), false, false, false}, {"grows", describe, false, false, false}}, 2},
+      {"start.mp4", {}, {"-XMP-dc:Title=Clip"}, {{"grows past the data", describe, false, false, false}}, 0},
+  };
+  for (const movie& m : movies) {
+    const std::string dir = testenv::freshDir("movie");
+    const std::string file = dir + "/" + m.name;
+    std::vector<std::string> make = {"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=64x48:d=1",
+                                     "-f", "lavfi", "-i", "sine=d=1", "-shortest", "-pix_fmt", "yuv420p"};
+    make.insert(make.end(), m.ffmpeg.begin(), m.ffmpeg.end());
+    make.push_back(file);
+    ASSERT_EQ(testenv::run(make), 0);
+    if (!m.exiftool.empty()) {
+      std::vector<std::string> args = {"-q", "-overwrite_original"};
+      args.insert(args.end(), m.exiftool.begin(), m.exiftool.end());
+      args.push_back(file);
+      ASSERT_TRUE(exiftool(args));
+    }
+    std::string streams;
+    testenv::run({"ffmpeg", "-v", "error", "-i", file, "-map", "0", "-c", "copy", "-f", "streamhash", "-"}, &streams);
+    auto tags = tagLines(file);
+    for (const step& s : m.steps) {
+      SCOPED_TRACE(std::string(m.name) + " " + s.what);
+      const uint64_t size = std::filesystem::file_size(file);
+      const uint64_t moovAt = movieLayout(file).moovAt;
+      path p(file);
+      ASSERT_EQ(s.run(p.s), 0);
+      EXPECT_FALSE(std::filesystem::exists(xmpWSidecarName(file))) << "written in the file";
+      EXPECT_EQ(std::filesystem::file_size(file) == size, s.sameSize);
+      const xmpWMovieLayout at = movieLayout(file);
+      ASSERT_TRUE(at.ok);
+      EXPECT_EQ(at.inMovie, s.inMovie);
+      EXPECT_EQ(at.moovAt != moovAt, s.movieMoved);
+      std::string now, errors;
+      testenv::run({"ffmpeg", "-v", "error", "-i", file, "-map", "0", "-c", "copy", "-f", "streamhash", "-"}, &now);
+      EXPECT_EQ(now, streams);
+      testenv::run({"ffmpeg", "-v", "error", "-i", file, "-f", "null", "-"}, &errors);
+      EXPECT_EQ(errors, "");
+      auto after = tagLines(file);
+      for (const std::string& t : changedTags(tags, after)) EXPECT_TRUE(t.rfind("XMP-", 0) == 0) << "changed: " << t;
+      EXPECT_EQ(changedTags(tags, after).count("XMP-xmp:ModifyDate"), 0u);
+      tags = after;
+    }
+    const QJsonObject j = exiftoolJson(file, {"-XMP:all"});
+    EXPECT_EQ(j["XMP-xmp:Rating"].toInt(), m.rating);
+    if (std::string(m.steps.back().what) != "into the free box") {
+      EXPECT_EQ(jsonText(j["XMP-dc:Description"]), caption);
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{m.name});
+  }
+  fnkOptSetBool(1, prfScnIgnoreXMPinMOV);
 }
 
 // A packet whose description's end tag is defaced, in a JPEG (the frame's

@@ -1,4 +1,5 @@
-// A writer killed while it puts XMP into a 200 MB TIFF: over several runs,
+// A writer killed while it puts XMP into a 200 MB TIFF, a PNG (written by
+// the toolkit's handler on a copy) and a movie: over several runs,
 // killed at points spread over the write (or at random points, for the
 // number of trials ORV_STOP_TRIALS asks for), the original is either
 // unchanged or whole with the new value, and the host's clean-up leaves no
@@ -15,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "generator/xmpFixtures_test.h"
 #include "generator/xmpWriter.h"
@@ -125,11 +128,11 @@ bool roomFor(const std::string& dir) {
 // What a killed write leaves beside the file, the new file it was making
 // (".big.tif.tmp-…"), goes with the clean-up the host runs after a failed
 // write; then nothing but the two files is left.
-void cleanUpAndCheck(const std::string& dir, const std::string& file, int run, int* left) {
+void cleanUpAndCheck(const std::string& dir, const std::string& file, const std::string& pristine, int run, int* left) {
   pf::removeStaleTempsBeside(file);
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
-    if (name == "pristine.tif" || name == "big.tif") continue;
+    if (name == fs::path(pristine).filename() || name == fs::path(file).filename()) continue;
     ADD_FAILURE() << name << " left, run " << run;
     ++*left;
     fs::remove(e.path());
@@ -168,7 +171,7 @@ TEST(xmpWriterKill, KilledWriterLeavesTheOriginalWhole) {
     fs::copy_file(pristine, file, fs::copy_options::overwrite_existing);
     // Spread evenly over the write, or at random points for more trials.
     runWriter(file, trials <= 6 ? span * run / 7 : std::rand() % (span + 1));
-    cleanUpAndCheck(dir, file, run, &left);
+    cleanUpAndCheck(dir, file, pristine, run, &left);
     if (fs::file_size(file) == size && sameBytes(file, 0, pristine, 0, size)) {
       ++unchanged;
       continue;
@@ -186,6 +189,66 @@ TEST(xmpWriterKill, KilledWriterLeavesTheOriginalWhole) {
               static_cast<long long>(span), trials, unchanged, written, left);
   fs::remove(pristine);
   fs::remove(file);
+}
+
+// The same for the kinds written otherwise: a PNG, which the toolkit's
+// handler writes on a copy that then replaces the file, and a movie (its
+// data before the movie box, which the packet goes into). A file left
+// changed holds the new value and the same pixels or streams.
+TEST(xmpWriterKill, KilledWriterLeavesAPngAndAMovieWhole) {
+  if (!haveExiftool() || !testenv::haveTool("convert") || !testenv::haveTool("ffmpeg"))
+    GTEST_SKIP() << "exiftool, ImageMagick or ffmpeg missing";
+  struct kind {
+    const char* name;
+    std::vector<std::string> make;  // the command, the file last
+    bool movie;  // streams, not pixels
+  } kinds[] = {
+      {"big.png", {"convert", "-size", "4000x3000", "plasma:", "-depth", "8"}, false},
+      {"big.mov",
+       {"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=1280x720:d=2", "-c:v", "rawvideo",
+        "-pix_fmt", "yuv420p"},
+       true},
+  };
+  for (const kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    const std::string dir = testenv::freshDir("kill");
+    if (!roomFor(dir)) GTEST_SKIP() << "less than " << (kDiskNeeded >> 20) << " MiB free for the test's files";
+    const std::string pristine = dir + "/pristine-" + k.name, file = dir + "/" + k.name;
+    std::vector<std::string> make = k.make;
+    make.push_back(pristine);
+    ASSERT_EQ(testenv::run(make), 0);
+    const auto content = [&](const std::string& f) {
+      std::string out;
+      if (k.movie) testenv::run({"ffmpeg", "-v", "fatal", "-i", f, "-map", "0", "-c", "copy", "-f", "streamhash", "-"}, &out);
+      else testenv::run({"identify", "-quiet", "-format", "%#", f}, &out);
+      return out;
+    };
+    const std::string picture = content(pristine);
+    ASSERT_NE(picture, "");
+    const uint64_t size = fs::file_size(pristine);
+    fs::copy_file(pristine, file, fs::copy_options::overwrite_existing);
+    const int64_t span = runWriter(file, -1);
+    ASSERT_EQ(exiftoolJson(file)["XMP-xmp:Rating"].toInt(), 5);
+    EXPECT_EQ(content(file), picture);
+    int unchanged = 0, written = 0, left = 0;
+    const int trials = stopTrials();
+    for (int run = 1; run <= trials; ++run) {
+      fs::copy_file(pristine, file, fs::copy_options::overwrite_existing);
+      runWriter(file, trials <= 6 ? span * run / 7 : std::rand() % (span + 1));
+      cleanUpAndCheck(dir, file, pristine, run, &left);
+      if (fs::file_size(file) == size && sameBytes(file, 0, pristine, 0, size)) {
+        ++unchanged;
+        continue;
+      }
+      EXPECT_EQ(exiftoolJson(file, {"-XMP-xmp:Rating"})["XMP-xmp:Rating"].toInt(), 5) << "run " << run;
+      EXPECT_EQ(content(file), picture) << "run " << run;
+      ++written;
+    }
+    std::printf("%s: write of %lld ms killed %d times: %d unchanged, %d written whole, 0 torn, %d temporaries left\n",
+                k.name, static_cast<long long>(span), trials, unchanged, written, left);
+    fs::remove(pristine);
+    fs::remove(file);
+  }
 }
 
 }  // namespace

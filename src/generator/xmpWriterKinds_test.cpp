@@ -156,12 +156,6 @@ bool layout(const std::string& tag) {
   return has(tag, {"Offset", "ImageStart", "MediaDataSize", "QuickTime:HandlerType"});
 }
 
-// What the toolkit's MOV handler sets on its own beside any XMP it puts (the
-// movie's duration and the time of the write), which it cannot be kept from.
-bool movieHandlerMark(const std::string& tag) {
-  return tag == "XMP-xmp:ModifyDate" || tag == "XMP-xmpDM:DurationScale" || tag == "XMP-xmpDM:DurationValue";
-}
-
 std::vector<write> writes() {
   auto strList1 = [](const char16_t* s) {
     strList k{};
@@ -263,7 +257,12 @@ TEST(xmpWriterKinds, EveryWriteIntoEveryKind) {
       if (st != 0) {
         EXPECT_EQ(testenv::readFile(file), bytes) << "a refused write leaves the file as it was";
         EXPECT_EQ(names, std::vector<std::string>{"f" + ext}) << "and nothing beside it";
-        std::printf("%-5s %-14s refused (%d), file byte-equal\n", k.name, w.name, st);
+        // A removal or recoding that finds nothing to change says so; it has not failed.
+        if (w.name == std::string("GPS removal") || w.name == std::string("IPTC recoding")) {
+          EXPECT_EQ(st, stUnchanged);
+        }
+        std::printf("%-5s %-14s %s (%d), file byte-equal\n", k.name, w.name,
+                    st == stUnchanged ? "nothing to change" : "refused", st);
         continue;
       }
       // The recoding keeps exiftool's copy of the old file, as it is meant to.
@@ -274,10 +273,9 @@ TEST(xmpWriterKinds, EveryWriteIntoEveryKind) {
       }
       const bool pixels = content(file, k.movie) == picture;
       EXPECT_TRUE(pixels);
-      std::set<std::string> changed = changedTags(tags, tagLines(file)), others, marks;
+      std::set<std::string> changed = changedTags(tags, tagLines(file)), others;
       for (const std::string& t : changed)
-        if (!w.exiftoolWrite && std::string(k.name) == "MOV" && movieHandlerMark(t)) marks.insert(t);
-        else if (!w.mayChange(t) && !(w.exiftoolWrite && layout(t))) others.insert(t);
+        if (!w.mayChange(t) && !(w.exiftoolWrite && layout(t))) others.insert(t);
       EXPECT_EQ(others, std::set<std::string>{});
       const bool value = w.readBack(exiftoolJson(toSidecar ? sidecar : file, w.ask));
       EXPECT_TRUE(value);
@@ -289,9 +287,6 @@ TEST(xmpWriterKinds, EveryWriteIntoEveryKind) {
       }
       std::string otherList;
       for (const std::string& t : others) otherList += " " + t;
-      if (!marks.empty()) otherList += " (the toolkit's MOV handler sets";
-      for (const std::string& t : marks) otherList += " " + t;
-      if (!marks.empty()) otherList += ")";
       std::printf("%-5s %-14s %s, %s, %s, value %s%s\n", k.name, w.name, toSidecar ? "sidecar" : "in the file",
                   k.movie ? (pixels ? "streams equal" : "STREAMS CHANGED") : (pixels ? "pixels equal" : "PIXELS CHANGED"),
                   others.empty() ? ("other tags kept" + otherList).c_str() : ("OTHER TAGS CHANGED:" + otherList).c_str(),

@@ -38,8 +38,9 @@ struct order {
   }
 };
 
-// Sorts the splices and checks that none overlaps the next.
-bool ordered(std::vector<xmpWSplice>* s, uint64_t size) {
+}  // namespace
+
+bool xmpWSortSplices(std::vector<xmpWSplice>* s, uint64_t size) {
   std::sort(s->begin(), s->end(), [](const xmpWSplice& a, const xmpWSplice& b) { return a.at < b.at; });
   for (size_t i = 0; i < s->size(); ++i) {
     const xmpWSplice& c = (*s)[i];
@@ -48,8 +49,6 @@ bool ordered(std::vector<xmpWSplice>* s, uint64_t size) {
   }
   return true;
 }
-
-}  // namespace
 
 // ---- TIFF ----------------------------------------------------------------------------------------
 
@@ -97,7 +96,7 @@ bool xmpWTiffPutXmp(const xmpWTiffLayout& at, std::string_view packet, std::vect
                         (uint64_t(at.packetAt) + at.packetSize <= at.ifd || at.packetAt >= ifdEnd);
   if (ownBytes && packet.size() == at.packetSize) {
     out->push_back({at.packetAt, at.packetSize, std::string(packet)});
-    return ordered(out, at.size);
+    return xmpWSortSplices(out, at.size);
   }
   // New bytes go at the end of the file, each on a word boundary; a packet
   // of four bytes or fewer lies in its entry.
@@ -138,7 +137,7 @@ bool xmpWTiffPutXmp(const xmpWTiffLayout& at, std::string_view packet, std::vect
   }
   if (at.size + tail.put.size() > kMaxOffset) return false;
   if (!tail.put.empty()) out->push_back(std::move(tail));
-  return ordered(out, at.size);
+  return xmpWSortSplices(out, at.size);
 }
 
 // ---- Photoshop ---------------------------------------------------------------------------------
@@ -204,5 +203,5 @@ bool xmpWPsdPutXmp(const xmpWPsdLayout& at, std::string_view packet, std::vector
   o.put32(&length.put, uint32_t(section));
   out->push_back(std::move(length));
   out->push_back(std::move(block));
-  return ordered(out, at.size);
+  return xmpWSortSplices(out, at.size);
 }

@@ -536,6 +536,7 @@ constexpr entry kTable[] = {
     {8712, u"Make these settings the default"},
     {8713, u"Scan"},
     {8714, u"Update"},
+    {8715, u"The file holds nothing this command changes and was left as it was."},
     {8715, u"Cancel"},
     {8716,
      u"At least one of the chosen photo files could not be geotagged.\nThe geotag was only stored in the catalog, "

@@ -198,6 +198,12 @@ statusCode xftCheckResponse(const strBlock& reply, int32_t) {
   return stToolNoResult;
 }
 
+bool xftReplyUnchanged(const strBlock& reply) {
+  const view r = strView(reply);
+  return r.find(u"    0 image files updated\n") != view::npos && r.find(u"    1 image files unchanged\n") != view::npos &&
+         r.find(u"weren't updated due to errors") == view::npos;
+}
+
 std::u16string xftFileArgument(const strBlock& path) {
   std::u16string p(strView(path));
   if (!p.empty() && p.front() != u'/') {

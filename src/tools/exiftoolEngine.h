@@ -51,6 +51,9 @@ void xftRegisterHooks();
 // not 1, -1 for an empty or unclear reply (logged). The second argument has
 // no effect.
 statusCode xftCheckResponse(const strBlock& reply, int32_t unused = 1);
+// True for a reply of no file updated and the one file unchanged, without
+// an error ("    0 image files updated", "    1 image files unchanged").
+bool xftReplyUnchanged(const strBlock& reply);
 
 // Runs exiftool with the option arguments and the file (one absolute
 // argument; options that follow the file come in after) and collects what it
@@ -300,7 +303,8 @@ strBlock xftGeotagArgs(double longitude, double latitude, double altitude, uint3
 // The file part of a removal: every GPS tag, the XMP geotag and the movie
 // coordinates go. -1 exiftool absent; stAccessDenied a link, folder or
 // read-only file (a missing one is left to exiftool's reply); stTimedOut;
-// else the reply status.
+// stUnchanged when the file held no GPS tag (it stays byte-equal); else the
+// reply status.
 // With keepDates the modification time is set back after a confirmed write
 // (the creation time cannot be set here: logged as left).
 statusCode xftRemoveGpsFile(const strBlock& path, bool keepDates);
@@ -309,8 +313,9 @@ statusCode xftRemoveGpsFile(const strBlock& path, bool keepDates);
 // character set (1:90) is set, the texts stay; otherwise every IPTC tag is
 // copied onto the file again under UTF-8. exiftool keeps its "_original"
 // copy. -1 exiftool absent; stAccessDenied a link, folder or read-only
-// file; stTimedOut; else the reply status (an empty reply -1). The second
-// argument has no effect.
+// file; stTimedOut; stUnchanged when the file holds no IPTC block that the
+// write could change (a movie among them; it stays byte-equal); else the
+// reply status (an empty reply -1). The second argument has no effect.
 statusCode xftIptcToUtf8(const strBlock& path, int32_t unused, bool markOnly);
 
 // ---- metadata copy -------------------------------------------------------------------------

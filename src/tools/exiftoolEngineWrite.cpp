@@ -101,9 +101,13 @@ leftOf whatWasLeft(const std::string& file, const pf::fileInfo& before) {
 // status otherwise (an empty reply is unclear: -1).
 // With a cancel event the run goes straight to the process runner, which
 // ends exiftool once the event is set (stCancelled, cleaned up as a
-// time-out).
+// time-out). With unchangedAnswers, a reply of no file updated and the
+// file unchanged (exiftool found nothing of what the write changes: no GPS
+// tag to remove, no IPTC block in a movie) is stUnchanged, the file left
+// whole as it was.
 statusCode writeRun(const std::vector<std::u16string>& options, const strBlock& path,
-                    const std::vector<std::u16string>& after, const char* what, uHandle cancel = 0) {
+                    const std::vector<std::u16string>& after, const char* what, uHandle cancel = 0,
+                    bool unchangedAnswers = false) {
   const std::string file = strToFileName(std::u16string_view(xftFileArgument(path)));
   const std::string temporary = file + "_exiftool_tmp", original = file + "_original";
   const bool hadTemporary = pathExists(temporary), hadOriginal = pathExists(original);
@@ -130,10 +134,15 @@ statusCode writeRun(const std::vector<std::u16string>& options, const strBlock& 
     memFreeDA(&reply);
     return st;
   }
-  const statusCode status = xftCheckResponse(reply);
+  statusCode status = xftCheckResponse(reply);
   logStr(logDetail, reply, status, 0, LOGSRC, __LINE__);
+  if (status == stToolNoResult && unchangedAnswers && xftReplyUnchanged(reply)) {
+    logMsgStr(logDetail, path, "exiftool: the file holds nothing the write changes and was left as it was: ", 0, 0, 0,
+              LOGSRC, __LINE__);
+    status = stUnchanged;
+  }
   memFreeDA(&reply);
-  if (status != stOk) logErr(status, LOGSRC, __LINE__);
+  if (status != stOk && status != stUnchanged) logErr(status, LOGSRC, __LINE__);
   return status;
 }
 
@@ -263,7 +272,7 @@ statusCode xftRemoveGpsFile(const strBlock& path, bool keepDates) {
   if (keepDates) feGetFileTimes(0, path, &created, &modified);
   const statusCode st = writeRun({u"-gps:all=", u"-xmp:geotag=", u"-Keys:GPSCoordinates=", u"-ItemList:GPSCoordinates=",
                                   u"-Composite:GPSPosition=", u"-overwrite_original"},
-                                 path, {}, "exiftool: GPS removal ran out of time");
+                                 path, {}, "exiftool: GPS removal ran out of time", 0, true);
   if (st == stOk && keepDates && modified) {
     uint32_t sysError = 0;
     const statusCode t = feSetFileTimes(0, path, created, modified, false, &sysError);
@@ -282,7 +291,7 @@ statusCode xftIptcToUtf8(const strBlock& path, int32_t, bool markOnly) {
   std::vector<std::u16string> options;
   if (markOnly) options = {u"-codedcharacterset=utf8"};
   else options = {u"-tagsfromfile", u"@", u"-iptc:all", u"-codedcharacterset=utf8"};
-  return writeRun(options, path, {}, "exiftool: IPTC recoding ran out of time");
+  return writeRun(options, path, {}, "exiftool: IPTC recoding ran out of time", 0, true);
 }
 
 // ---- metadata repair -------------------------------------------------------------------

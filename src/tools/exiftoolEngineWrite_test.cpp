@@ -158,6 +158,40 @@ void runChild(const std::string& test, const std::string& folder, const std::str
   toolsTest::runChild("exiftoolWriteChild." + test, folder, {"ORV_GEOTAG_FILE=" + file});
 }
 
+// A removal from a picture without GPS tags and a recoding of a movie,
+// which holds no IPTC block, leave the file byte-equal and say so
+// (stUnchanged, not the failure 22037); a removal from a picture with GPS
+// tags is a write.
+TEST(iptcRecoding, NothingToChangeIsToldAsSuch) {
+  if (!testenv::haveTool("exiftool") || !testenv::haveTool("convert") || !testenv::haveTool("ffmpeg"))
+    GTEST_SKIP() << "exiftool, ImageMagick or ffmpeg absent";
+  logCapture log(2);
+  const std::string dir = testenv::freshDir("unchanged");
+  const std::string jpg = picture(dir), movie = dir + "/clip.mov";
+  ASSERT_FALSE(jpg.empty());
+  ASSERT_TRUE(tool("ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i", "color=c=red:s=64x48:d=1", movie}).ok());
+  const std::string pictureBytes = testenv::readFile(jpg), movieBytes = testenv::readFile(movie);
+  {
+    owned p(jpg);
+    EXPECT_EQ(xftRemoveGpsFile(p.s, true), stUnchanged);
+    EXPECT_EQ(testenv::readFile(jpg), pictureBytes);
+  }
+  {
+    owned p(movie);
+    EXPECT_EQ(xftIptcToUtf8(p.s, 1, false), stUnchanged);
+    EXPECT_EQ(xftIptcToUtf8(p.s, 1, true), stUnchanged);
+    EXPECT_EQ(testenv::readFile(movie), movieBytes);
+  }
+  EXPECT_TRUE(log.has("exiftool: the file holds nothing the write changes and was left as it was: "));
+  ASSERT_TRUE(tool("exiftool", {"-q", "-overwrite_original", "-GPSLatitude=59.9", "-GPSLatitudeRef=N", jpg}).ok());
+  owned p(jpg);
+  EXPECT_EQ(xftRemoveGpsFile(p.s, true), stOk);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"clip.mov", fs::path(jpg).filename().string()}));
+}
+
 TEST(exiftoolWriteChild, Absent) {
   if (!isChild()) GTEST_SKIP() << "runs as the child of exiftoolWrite.StandIns";
   owned p(std::string(std::getenv("ORV_GEOTAG_FILE")));

@@ -115,6 +115,8 @@ TEST_F(MessageTexts, StatusRowsAndTheirDetails) {
       {"22060 access denied", 22060, 22102, nullptr, "The Catalog could not be loaded, file access was denied. (22102)",
        uiBoxWarning},
       {"22060 alone", 22060, 0, nullptr, "The Catalog could not be loaded.", uiBoxWarning},
+      {"22039 a file left as it was", 22039, 0, nullptr,
+       "The file holds nothing this command changes and was left as it was.", uiBoxInformation},
       {"22038 without a sub-code", 22038, 0, nullptr, "if this problem persists. (22038)", uiBoxWarning, '$'},
       {"22025 names the support", 22025, 9, nullptr, address + " for further assistance. (9)", uiBoxWarning, '$'},
       {"22020", 22020, 0, nullptr, "It is strongly recommended", uiBoxError, '~'},
