@@ -208,6 +208,7 @@ struct xmpWMovieLayout {
   // The movie box, read whole when the packet goes there.
   uint64_t moovAt = 0, moovHeader = 0;
   std::string moov;
+  uint64_t moovEnd = 0;       // within moov: where its list of children ends (before a terminator)
   uint64_t udtaAt = 0, udtaHeader = 0, udtaEnd = 0;  // within moov; udtaHeader 0 without user data
   uint64_t freeSize = 0;      // a free box right behind the movie box
   bool openEnd = false;       // the last top-level box has size 0 (runs to the end)

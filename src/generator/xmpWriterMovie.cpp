@@ -141,8 +141,7 @@ bool xmpWMovieFindXmp(uint64_t size, xmpWReadAt read, void* context, xmpWMovieLa
   const std::string_view m(out->moov);
   int userData = 0, packets = 0;
   box udta, xmp;
-  uint64_t listEnd = 0;
-  if (!children(m, moov.header, moov.size, &listEnd, [&](const box& b) {
+  if (!children(m, moov.header, moov.size, &out->moovEnd, [&](const box& b) {
         if (b.type == "udta") ++userData, udta = b;
         return true;
       }))
@@ -210,7 +209,8 @@ bool xmpWMoviePutXmp(const xmpWMovieLayout& at, std::string_view packet, std::ve
   } else {
     std::string udta;
     if (!header(&udta, 8 + uint64_t(xmp.size()), "udta")) return false;
-    moov += udta + xmp;
+    // At the end of the movie box's children, where a walk finds it.
+    moov.insert(size_t(at.moovEnd), udta + xmp);
   }
   const int64_t grown = int64_t(moov.size()) - int64_t(at.moov.size());
   if (at.udtaHeader) {
