@@ -257,8 +257,10 @@ TEST(xmpWriterKinds, EveryWriteIntoEveryKind) {
       if (st != 0) {
         EXPECT_EQ(testenv::readFile(file), bytes) << "a refused write leaves the file as it was";
         EXPECT_EQ(names, std::vector<std::string>{"f" + ext}) << "and nothing beside it";
-        // A removal or recoding that finds nothing to change says so; it has not failed.
-        if (w.name == std::string("GPS removal") || w.name == std::string("IPTC recoding")) {
+        // A removal or recoding that finds nothing to change says so; it has
+        // not failed (exiftool writes no MP3 at all: that is a failure).
+        if ((w.name == std::string("GPS removal") || w.name == std::string("IPTC recoding")) &&
+            std::string(k.name) != "MP3") {
           EXPECT_EQ(st, stUnchanged);
         }
         std::printf("%-5s %-14s %s (%d), file byte-equal\n", k.name, w.name,
