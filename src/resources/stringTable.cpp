@@ -536,7 +536,6 @@ constexpr entry kTable[] = {
     {8712, u"Make these settings the default"},
     {8713, u"Scan"},
     {8714, u"Update"},
-    {8715, u"The file holds nothing this command changes and was left as it was."},
     {8715, u"Cancel"},
     {8716,
      u"At least one of the chosen photo files could not be geotagged.\nThe geotag was only stored in the catalog, "
@@ -552,6 +551,7 @@ constexpr entry kTable[] = {
     {8723, u"new SmartFolder"},
     {8724, u"Stop Find"},
     {8725, u"Show Find Editor"},
+    {8726, u"The file holds nothing this command changes and was left as it was."},
     {8727, u"Popout Find Window"},
     {8728, u"Smart Folder Tools"},
     {8729, u"QuickFind  - any text in all catalogs"},
