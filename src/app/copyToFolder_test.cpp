@@ -187,6 +187,78 @@ TEST_F(copyToFolder, AFolderIsARunOfOneAndARunWithFailuresCountsThem) {
   EXPECT_FALSE(fs::exists(g_folder + "/a.txt"));
 }
 
+// A run of several tokens goes catalog by catalog, the lowest id first; its
+// Skip All holds to the end of that run only, and Cancel in the progress
+// window ends it where it stands.
+TEST_F(copyToFolder, ARunGoesByCatalogAndEndsWithItsChoiceOrCancel) {
+  const uint32_t later = lib_.scan("Five", lib_.folder(0, "More"),
+                                   {{"a.txt", "later"}, {"f2.txt", "2"}, {"f3.txt", "3"}, {"f4.txt", "4"}, {"f5.txt", "5"}});
+  ASSERT_GT(later, cat_);
+  std::map<std::string, Token> byName;
+  DA top = scannedCatalogs::topItems(later);
+  for (uint64_t i = 0; i < memCountDA(&top); ++i) {
+    const Token t = *static_cast<const Token*>(memAtDA(&top, i));
+    strBlock name = tokenGetText(t, 5);
+    byName[strViewToUtf8(strView(name))] = t;
+    memFreeDA(&name);
+  }
+  memFreeDA(&top);
+  ASSERT_EQ(byName.size(), 5u);
+  std::vector<Token> five;
+  for (const auto& [name, t] : byName) five.push_back(t);  // a.txt, f2.txt ... f5.txt
+  // Listed first, the later catalog's a.txt still comes second: Skip keeps
+  // the earlier one's copy.
+  g_existsChoice = fileExistsSkip;
+  ASSERT_EQ(copy({five[0], names_["a.txt"]}, Token{}), stOk);
+  EXPECT_EQ(contents(g_folder + "/a.txt"), "first");
+  EXPECT_EQ(g_asked, 1);
+
+  for (const char* n : {"f2.txt", "f3.txt", "f4.txt", "f5.txt"}) testenv::writeFile(g_folder + "/" + n, "old");
+  g_existsChoice = fileExistsSkipAll;
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_EQ(copy(five, Token{}), stOk);
+    EXPECT_EQ(g_asked, 1 + run) << "asked once a run";
+    EXPECT_EQ(contents(g_folder + "/a.txt"), "first");
+    EXPECT_EQ(contents(g_folder + "/f5.txt"), "old");
+  }
+
+  uiServices ui{};
+  ui.chooseFolder = chooseFolder;
+  ui.dialog = dialog;
+  ui.runWithProgress = [](uiProgressWorker worker, void* arg, uint32_t, uint32_t, uint32_t) -> statusCode {
+    worker(1, arg);
+    return stOk;
+  };
+  ui.progressCount = [](uint32_t, uint64_t n) -> int32_t { return n == 3 ? stCancelled : stOk; };
+  setUiServices(&ui);
+  g_folder = testenv::freshDir("target");
+  ASSERT_EQ(copy(five, Token{}), stOk);
+  for (const char* n : {"a.txt", "f2.txt", "f3.txt"}) EXPECT_TRUE(fs::exists(g_folder + "/" + n)) << n;
+  for (const char* n : {"f4.txt", "f5.txt"}) EXPECT_FALSE(fs::exists(g_folder + "/" + n)) << n;
+}
+
+// Copies equal their sources byte for byte, down a folder tree whose copy
+// lies more than 300 characters deep.
+TEST_F(copyToFolder, CopiesEqualTheirSourcesAlongALongPath) {
+  std::string bytes(70000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 7919) >> 3);
+  const std::string deep = std::string(100, 'd') + "/" + std::string(100, 'e') + "/" + std::string(100, 'f');
+  const uint32_t cat = lib_.scan("Deep", lib_.folder(0, "Deep"), {{deep + "/blob.bin", bytes}, {"top.bin", bytes.substr(9)}});
+  ASSERT_NE(cat, 0u);
+  DA top = scannedCatalogs::topItems(cat);
+  std::vector<Token> tokens;
+  for (uint64_t i = 0; i < memCountDA(&top); ++i) tokens.push_back(*static_cast<const Token*>(memAtDA(&top, i)));
+  memFreeDA(&top);
+  ASSERT_EQ(tokens.size(), 2u);
+  ASSERT_EQ(copy(tokens, Token{}), stOk);
+  const std::string copied = g_folder + "/" + deep + "/blob.bin";
+  ASSERT_GT(copied.size(), 300u);
+  for (const auto& [from, to] : {std::pair{lib_.lastRoot() + "/" + deep + "/blob.bin", copied},
+                                 {lib_.lastRoot() + "/top.bin", g_folder + "/top.bin"}})
+    EXPECT_EQ(testenv::run({"cmp", from, to}), 0) << to;
+}
+
 }  // namespace
 
 // Names a catalog holds as an archive (or a catalog made elsewhere) gave
