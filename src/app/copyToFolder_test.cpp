@@ -238,6 +238,33 @@ TEST_F(copyToFolder, ARunGoesByCatalogAndEndsWithItsChoiceOrCancel) {
   for (const char* n : {"f4.txt", "f5.txt"}) EXPECT_FALSE(fs::exists(g_folder + "/" + n)) << n;
 }
 
+// A ZIP shown as a folder is copied as the one file it is; a member of an
+// archive has no file of its own and is left out.
+TEST_F(copyToFolder, AnArchiveIsCopiedAsOneFileAndItsMembersNotAtAll) {
+  const std::string zipDir = testenv::freshDir("zip");
+  testenv::writeFile(zipDir + "/inside.txt", "inside\n");
+  if (testenv::run({"sh", "-c", "cd '" + zipDir + "' && zip -q pack.zip inside.txt"}) != 0) GTEST_SKIP() << "no zip";
+  const uint32_t cat = lib_.scan("Packs", lib_.folder(0, "Packs"), {{"pack.zip", testenv::readFile(zipDir + "/pack.zip")}});
+  ASSERT_NE(cat, 0u);
+  DA top = scannedCatalogs::topItems(cat);
+  ASSERT_EQ(memCountDA(&top), 1u);
+  const Token pack = *static_cast<const Token*>(memAtDA(&top, 0));
+  memFreeDA(&top);
+  ASSERT_TRUE(dbItemFlags(pack.id2, pack.id3) & itemFlagArchive) << "the scan shows the ZIP as a folder";
+  ASSERT_EQ(copy({}, pack), stOk);
+  EXPECT_TRUE(fs::is_regular_file(g_folder + "/pack.zip"));
+  EXPECT_EQ(testenv::run({"cmp", lib_.lastRoot() + "/pack.zip", g_folder + "/pack.zip"}), 0);
+
+  // b.txt taken for a member of an archive.
+  const Token b = names_["b.txt"];
+  itemSummary s{};
+  ASSERT_EQ(dbItemRecord(b.id2, b.id3, &s), stOk);
+  s.flags |= itemFlagInArchive;
+  ASSERT_EQ(dbSetItemRecord(s), stOk);
+  EXPECT_EQ(copy({}, b), stOk);
+  EXPECT_FALSE(fs::exists(g_folder + "/b.txt"));
+}
+
 // Copies equal their sources byte for byte, down a folder tree whose copy
 // lies more than 300 characters deep.
 TEST_F(copyToFolder, CopiesEqualTheirSourcesAlongALongPath) {
