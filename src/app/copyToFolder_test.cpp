@@ -45,6 +45,20 @@ uint16_t dialog(uint32_t id, void* request) {
 
 std::string contents(const std::string& path) { return testenv::readFile(path); }
 
+// The catalog's top items by name.
+std::map<std::string, Token> topByName(uint32_t cat) {
+  std::map<std::string, Token> out;
+  DA top = scannedCatalogs::topItems(cat);
+  for (uint64_t i = 0; i < memCountDA(&top); ++i) {
+    const Token t = *static_cast<const Token*>(memAtDA(&top, i));
+    strBlock name = tokenGetText(t, 5);
+    out[strViewToUtf8(strView(name))] = t;
+    memFreeDA(&name);
+  }
+  memFreeDA(&top);
+  return out;
+}
+
 class copyToFolder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -57,14 +71,7 @@ class copyToFolder : public ::testing::Test {
     cat_ = lib_.scan("Card", lib_.folder(0, "Cards"),
                      {{"a.txt", "first"}, {"b.txt", "second"}, {"Trip/c.txt", "third"}});
     ASSERT_NE(cat_, 0u);
-    DA top = scannedCatalogs::topItems(cat_);
-    for (uint64_t i = 0; i < memCountDA(&top); ++i) {
-      const Token t = *static_cast<const Token*>(memAtDA(&top, i));
-      strBlock name = tokenGetText(t, 5);
-      names_[strViewToUtf8(strView(name))] = t;
-      memFreeDA(&name);
-    }
-    memFreeDA(&top);
+    names_ = topByName(cat_);
     ASSERT_EQ(names_.size(), 3u);
     g_folder = testenv::freshDir("target");
   }
@@ -194,15 +201,7 @@ TEST_F(copyToFolder, ARunGoesByCatalogAndEndsWithItsChoiceOrCancel) {
   const uint32_t later = lib_.scan("Five", lib_.folder(0, "More"),
                                    {{"a.txt", "later"}, {"f2.txt", "2"}, {"f3.txt", "3"}, {"f4.txt", "4"}, {"f5.txt", "5"}});
   ASSERT_GT(later, cat_);
-  std::map<std::string, Token> byName;
-  DA top = scannedCatalogs::topItems(later);
-  for (uint64_t i = 0; i < memCountDA(&top); ++i) {
-    const Token t = *static_cast<const Token*>(memAtDA(&top, i));
-    strBlock name = tokenGetText(t, 5);
-    byName[strViewToUtf8(strView(name))] = t;
-    memFreeDA(&name);
-  }
-  memFreeDA(&top);
+  const std::map<std::string, Token> byName = topByName(later);
   ASSERT_EQ(byName.size(), 5u);
   std::vector<Token> five;
   for (const auto& [name, t] : byName) five.push_back(t);  // a.txt, f2.txt ... f5.txt
