@@ -170,6 +170,7 @@ class infoSheets : public ::testing::Test {
     g_lib->shelf = g_lib->lib->scan(
         "Shelf", g_lib->media,
         {{"photo.jpg", testenv::readFile(corpus + "/exiftool-images/Nikon.jpg")},
+         {"view.jpg", testenv::readFile(corpus + "/exiftool-images/Nikon.jpg")},
          {"song.mp3", testenv::readFile(corpus + "/mutagen-audio/lame.mp3")},
          {"track.flac", testenv::readFile(corpus + "/exiftool-images/FLAC.flac")},
          {"pack.zip", testenv::readFile(zipDir + "/pack.zip")},
@@ -615,7 +616,7 @@ TEST_F(infoSheets, AudioPagesAreTitledByTheirType) {
 // byte size only when there is one; an empty preview BLOB or none at all
 // shows the sides alone (the picture then read from the file).
 TEST_F(infoSheets, APreviewLineShowsTheSizeOnlyWhenThePreviewHasBytes) {
-  const Token photo = item("photo.jpg");
+  const Token photo = item("view.jpg");
   const QSize sides = QImageReader(QString::fromStdString(testenv::corpusDir() + "/exiftool-images/Nikon.jpg")).size();
   ASSERT_FALSE(sides.isEmpty());
   const QString alone = QStringLiteral("%1 x %2 px").arg(sides.width()).arg(sides.height());
