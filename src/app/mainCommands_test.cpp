@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -131,6 +132,7 @@ TEST(Commands, TheModulesRegisterTheirCommandsOnce) {
 
 #include <QApplication>
 #include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QToolBar>
 #include <sys/stat.h>
@@ -139,6 +141,7 @@ TEST(Commands, TheModulesRegisterTheirCommandsOnce) {
 #include "uiservices/keyTracker.h"
 #include "uiservices/uiServicesQt.h"
 #include "inspector/window/ispPane.h"
+#include "inspector/window/ispStaticText.h"
 #include "inspector/window/ispWindow.h"
 #include "shell_test.h"
 
@@ -391,15 +394,103 @@ TEST_F(shell, FileImportAddsTheCatalogsOfAnExportToTheTree) {
   QAbstractItemModel* rows = listOf(w.get());
   ASSERT_TRUE(until([&] { return rows->rowCount() == 1; }));
   auto* list = w->findChild<tokenListWidget*>("itemList");
-  list->details()->setFocus();
-  list->details()->setCurrentIndex(rows->index(0, 0));
   if (!ispWindowObject() || !ispWindowObject()->isVisible()) {
     ASSERT_EQ(mainOnCommand(cmdShowInspector), 1);
   }
-  testui::pumpUntil([] { return false; }, 400);
   ASSERT_NE(ispWindowObject(), nullptr);
   EXPECT_TRUE(ispWindowObject()->isVisible());
+  // The user clicks the imported picture in the item list.
+  wmActivateView(uint32_t(wmPaneViewId(paneItemList)));
+  QAbstractItemView* view = list->current();
+  ASSERT_NE(view, nullptr);
+  view->setFocus();
+  testui::pumpUntil([] { return false; }, 200);
+  const QRect cell = view->visualRect(view->model()->index(0, 0));
+  ASSERT_FALSE(cell.isEmpty());
+  view->clearSelection();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+  ASSERT_TRUE(until([] { return isp().shown.kind == tokenKindItem && !(tokenFlags(isp().shown) & itemFlagFolder); }))
+      << "the inspector stays on the folder";
+
+  // The inspector's Preview section holds the imported thumbnail, and its
+  // picture is on the screen.
+  const auto preview = std::find_if(isp().sections.begin(), isp().sections.end(),
+                                    [](const ispSection& s) { return s.id == ispSecPreview; });
+  ASSERT_NE(preview, isp().sections.end());
+  ASSERT_FALSE(preview->rows.empty());
+  EXPECT_EQ(preview->rows.front().viewKind, ispKindPicture);
+  EXPECT_NE(preview->rows.front().picture, 0u);
+  QPixmap shown;
+  ASSERT_TRUE(until([&] {
+    for (ispStaticText* l : ispWindowObject()->content()->findChildren<ispStaticText*>())
+      if (!l->pixmap().isNull() && l->isVisible()) shown = l->pixmap();
+    return !shown.isNull();
+  }));
+  // The scan's preview of the 320 x 240 thumbnail keeps its sides' ratio.
+  EXPECT_GT(shown.width(), 32);
+  EXPECT_NEAR(double(shown.width()) / shown.height(), 320.0 / 240.0, 0.08);
+  testui::pumpUntil([] { return false; }, 400);
   testui::saveScreenshot(w.get(), "iviewImportWithItsPreview");
+  setImportUiHooks(nullptr);
+}
+
+// File › Import... with an iView export whose items name thumbnails: while
+// the items are read the progress window gains its preview area and shows
+// the thumbnails there, scaled into its 128 px square.
+TEST_F(shell, AnIViewImportShowsItsThumbnailsInTheProgressWindow) {
+  if (!testenv::haveTool("convert")) GTEST_SKIP() << "ImageMagick missing for the thumbnails";
+  answerImportsAsTheProgramDoes();
+  auto w = started();
+  QTreeView* tree = treeOf(w.get());
+  tree->expand(tree->model()->index(0, 0));
+  const std::string dir = testenv::freshDir("exports");
+  std::filesystem::create_directories(dir + "/Thumbs");
+  const char* const pictures[] = {"plasma:fractal", "gradient:navy-gold", "pattern:checkerboard", "xc:tomato"};
+  for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(testenv::run({"convert", "-size", "320x240", pictures[i], "-seed", "7",
+                            dir + "/Thumbs/" + std::to_string(i) + ".jpg"}),
+              0);
+  // Enough items that the progress window stays up while they are read.
+  std::string xml = "<CatalogType><Catalog pathType=\"Posix\"/><MediaItemList>";
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".jpg";
+    xml += "<MediaItem><AssetProperties><Filepath>file:///Volumes/Slides/roll" + std::to_string(i / 100) + "/" +
+           name + "</Filepath><Filename>" + name + "</Filename><FileSize unit=\"KB\">90</FileSize>"
+           "<MediaType>JPEG</MediaType><ThumbnailSource>Thumbs:" + std::to_string(i % 4) +
+           ".jpg</ThumbnailSource></AssetProperties>"
+           "<MediaProperties><Width>1600</Width><Height>1200</Height></MediaProperties></MediaItem>";
+  }
+  xml += "</MediaItemList></CatalogType>";
+  importAnswer::path() = dir + "/slides.xml";
+  importAnswer::templ() = xmlTemplateIView;
+  testenv::writeFile(importAnswer::path(), xml);
+  QAction* import = uiMenuFind(w->findChild<QMenu*>("menuFile"), cmdImport);
+  ASSERT_NE(import, nullptr);
+  import->trigger();
+  QWidget* window = nullptr;
+  QLabel* preview = nullptr;
+  const bool seen = until([&] {
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t->objectName() == "Dialog126" && t->isVisible()) window = t;
+    preview = window ? window->findChild<QLabel*>(QString::number(dspCtlPreview)) : nullptr;
+    return (preview && preview->isVisible() && !preview->pixmap().isNull()) || catalogNames(tree).contains("Slides");
+  });
+  ASSERT_TRUE(seen);
+  ASSERT_NE(preview, nullptr) << "the import ended before its progress window was shown";
+  ASSERT_TRUE(preview->isVisible()) << "no preview area";
+  const QPixmap picture = preview->pixmap();
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.width(), 128);
+  EXPECT_EQ(picture.height(), 96);
+  // Once laid out, the area sits beside the texts and the bar, not over them.
+  testui::pumpUntil([] { return false; }, 500);
+  for (uint32_t control : {uint32_t(dspCtlItem), uint32_t(dspCtlBar)}) {
+    QWidget* c = window->findChild<QWidget*>(QString::number(control));
+    ASSERT_NE(c, nullptr);
+    EXPECT_FALSE(preview->geometry().intersects(c->geometry())) << control;
+  }
+  testui::saveScreenshot(window, "iviewImportProgressPreview");
+  ASSERT_TRUE(until([&] { return catalogNames(tree).contains("Slides"); }));
   setImportUiHooks(nullptr);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,7 +15,10 @@
 #include "database/dbItems.h"
 #include "exchange/importWinCatalog.h"
 #include "exchange/import_test.h"
+#include "generator/fnkOptions.h"
 #include "logCapture.h"
+#include "scannedCatalogs.h"
+#include "startup/programStart.h"
 
 namespace {
 
@@ -35,8 +40,9 @@ uint32_t catalogOf(const std::vector<std::pair<std::string, std::string>>& files
   memFreeDA(&p);
   std::lock_guard g(imptest::rec().lock);
   imptest::rec().texts.clear();
-  for (const auto& [ev, v] : imptest::rec().events)
-    if (ev == appEventCatalogAdded) return uint32_t(v);
+  const auto& events = imptest::rec().events;
+  for (auto e = events.rbegin(); e != events.rend(); ++e)
+    if (e->first == appEventCatalogAdded) return uint32_t(e->second);
   return 0;
 }
 
@@ -114,6 +120,100 @@ open(sys.argv[4], 'wb').write((head + data).encode('utf-8'))
   }
 }
 #endif
+
+// A catalog the scan made of the corpus's camera JPEGs, exported with its
+// editable data and edited by a script: the re-import changes the three
+// edited items and no other.
+TEST(OwnDataImport, AnEditedExportOfAScannedCatalogChangesOnlyTheEditedItems) {
+  const std::string corpus = testenv::corpusDir() + "/exif-samples/jpg";
+  if (testenv::corpusDir().empty() || !std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus";
+  importEnv env;
+  scannedCatalogs lib;
+  programRegister(programKind::orvisto);
+  struct released {
+    ~released() { fnkOptionsRelease(); }
+  } options;
+  importEnv::recordMessages(false);
+  const uint32_t cat = lib.scanFolder(corpus, lib.folder(0, "Library"));
+  importEnv::recordMessages(true);
+  ASSERT_NE(cat, 0u);
+  const auto before = valuesOf(cat);
+  const char* const edited[] = {"Canon_40D.jpg", "Kodak_CX7530.jpg", "WWL_(Polaroid)_ION230.jpg"};
+  for (const char* n : edited) ASSERT_EQ(before.count(n), 1u) << n;
+  const std::string exported = imptest::exportXml({cat}, true);
+  const std::string changed = testenv::freshDir("edited") + "/edited.xml";
+  const std::string edit = R"(
+import sys, xml.etree.ElementTree as ET
+tree = ET.parse(sys.argv[1])
+for item in tree.iter('Item'):
+    name = item.find('name').text
+    if name in sys.argv[3:]:
+        for tag, text in (('comment', 'seen in ' + name), ('tags', 'camera; sample')):
+            e = item.find(tag)
+            if e is None:
+                e = ET.SubElement(item, tag)
+            e.text = text
+tree.write(sys.argv[2], encoding='utf-8', xml_declaration=True)
+)";
+  ASSERT_EQ(testenv::run({ORV_PYTHON, "-c", edit, exported, changed, edited[0], edited[1], edited[2]}), 0);
+  reimport(changed, cat);
+  auto after = valuesOf(cat);
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto& [name, values] : before) {
+    SCOPED_TRACE(name);
+    const bool isEdited = std::find(std::begin(edited), std::end(edited), name) != std::end(edited);
+    if (isEdited) EXPECT_EQ(after[name], std::make_pair("seen in " + name, std::string("camera\nsample")));
+    // The others, folders and same-named files of the subfolders among them,
+    // are written back unchanged.
+    else EXPECT_EQ(after[name], values);
+  }
+  EXPECT_FALSE(dbCatTestUse(cat, catUseImport));
+}
+
+// Two chosen catalogs take one pass each; a cancel in the first pass ends
+// the run: the second catalog is not touched, both import marks are
+// released and the run does not report completion.
+TEST(OwnDataImport, ACancelInTheFirstOfTwoPassesLeavesTheSecondCatalog) {
+  importEnv env;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string items;
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    files.emplace_back(name, "2019-02-03 04:05");
+    items += "<Item><name>" + name + "</name><crDate>2019-02-03 04:05</crDate><comment>new " + name +
+             "</comment></Item>\n";
+  }
+  const uint32_t first = catalogOf(files), second = catalogOf(files);
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, 0u);
+  ASSERT_NE(first, second);
+  const auto before = valuesOf(second);
+  const std::string file = ownFile(items, "<OrvistoExport version=\"1\" items=\"6\">");
+  {
+    std::lock_guard g(imptest::rec().lock);
+    imptest::rec().progressEnds = 0;
+    imptest::rec().textIds.clear();
+  }
+  imptest::rec().cancelAfter = 3;  // the position answers "cancelled" from the third item read
+  strBlock p = strFromFileName(file);
+  EXPECT_EQ(xmlImpOwnData(imptest::kWindow, p, {tokenMake(2, first, 0), tokenMake(2, second, 0)}), stCancelled);
+  memFreeDA(&p);
+  EXPECT_EQ(valuesOf(second), before);
+  const auto changed = valuesOf(first);
+  int written = 0;
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    if (changed.at(name).first == "new " + name) ++written;
+    else EXPECT_GE(i, 3) << name << ": an item after the cancel was written";
+  }
+  EXPECT_LE(written, 3);
+  EXPECT_FALSE(dbCatTestUse(first, catUseImport));
+  EXPECT_FALSE(dbCatTestUse(second, catUseImport));
+  EXPECT_TRUE(env.messages().empty()) << "a cancel is no failure";
+  std::lock_guard g(imptest::rec().lock);
+  EXPECT_EQ(imptest::rec().progressEnds, 1);
+  EXPECT_TRUE(imptest::rec().textIds.empty()) << "no completion line after a cancel";
+}
 
 TEST(OwnDataImport, DatesNamesAndRefusals) {
   importEnv env;

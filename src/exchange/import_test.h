@@ -56,6 +56,7 @@ struct uiRecord {
   std::atomic<int> requests{0};
   std::atomic<bool> inHandOver{false};
   std::vector<std::string> texts;  // message texts posted (appEventMessageText)
+  std::vector<uint32_t> textIds;   // strings shown in the progress window's lines
 };
 
 inline uiRecord& rec() {
@@ -165,6 +166,10 @@ inline void installUi(bool launcher) {
     std::lock_guard g(rec().lock);
     ++rec().progressEnds;
   };
+  u.progressTextId = [](uint32_t, uint32_t id, uint32_t) {
+    std::lock_guard g(rec().lock);
+    rec().textIds.push_back(id);
+  };
   if (launcher)
     u.runWithProgress = [](uiProgressWorker worker, void* arg, uint32_t, uint32_t, uint32_t) -> statusCode {
       std::thread([worker, arg] { worker(kWindow, arg); }).detach();
@@ -183,6 +188,7 @@ class importEnv {
       r.messages.clear();
       r.events.clear();
       r.texts.clear();
+      r.textIds.clear();
       r.ranges.clear();
       r.progressEnds = 0;
     }
@@ -195,11 +201,16 @@ class importEnv {
     root_ = testenv::freshDir("library");
     dbTestRootFolder(root_);
     uiThread::current() = &ui_;
+    recordMessages(true);
+    installUi(launcher);
+  }
+  // The app events recorded and the catalog requests run on the UI thread,
+  // or (off) the headless upcalls, for a scan of the real scan.
+  static void recordMessages(bool on) {
     shellUpcalls s{};
     s.postMessage = postMessage;
     s.onUiThread = [] { return uiThread::current() && uiThread::current()->onIt(); };
-    setShellUpcalls(&s);
-    installUi(launcher);
+    setShellUpcalls(on ? &s : nullptr);
   }
   ~importEnv() {
     setShellUpcalls(nullptr);
