@@ -75,6 +75,7 @@
 #include "vocabularies/people.h"
 #include "vocabularies/xmpPresets.h"
 #include "vocabularies/vocabularyLists.h"
+#include "vocabularies/window/presetsWindow.h"
 
 namespace {
 
@@ -170,7 +171,16 @@ void mainRegisterVocabularies() {
   mainHooks h{};
   h.saveVocabularies = saveVocabularies;
   h.loadPresets = [] { return int16_t(xppInitPresets()); };
-  h.refreshPresets = [] { xppReloadPresets(); };
+  // The folder read again; an open presets window keeps its pending edit
+  // and lists the presets read, whose tokens are new.
+  h.refreshPresets = [] {
+    if (presetsPanel* p = xppPanel()) {
+      p->saveCurrent();
+      p->refresh(true);
+    } else {
+      xppReloadPresets();
+    }
+  };
   // The lists written and released on 32772 are loaded for the new folder.
   h.refillKeywords = kwReloadForNewFolder;
   h.refillPeople = pplReloadForNewFolder;

@@ -4,6 +4,8 @@
 // quit and a restart.
 #include "app/catalogFolderReload.h"
 
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -13,6 +15,12 @@
 #include "frame/recentLists.h"
 #include "prefs/optionsCatFolder.h"
 #include "uiservices/preferences.h"
+#include "views/token/tokenListWidget.h"
+#include "vocabularies/annotations.h"
+#include "vocabularies/keywords.h"
+#include "vocabularies/people.h"
+#include "vocabularies/window/presetsWindow.h"
+#include "vocabularies/xmpPresets.h"
 
 namespace {
 
@@ -167,6 +175,93 @@ TEST_F(shell, AReloadRefusedDuringAnUpdateShowsTheCatalogsAgain) {
   EXPECT_EQ(amRefreshDatabase(false, nullptr), stOk);
   EXPECT_EQ(tree->model()->rowCount(tree->model()->index(0, 0)), 1);
   shown = nullptr;
+}
+
+QStringList listNames(const char* window, const char* list) {
+  QWidget* w = testui::shownWindow(QString::fromLatin1(window));
+  auto* l = w ? w->findChild<tokenListWidget*>(QString::fromLatin1(list)) : nullptr;
+  return l ? namesIn(l->details()->model()) : QStringList{QStringLiteral("no list")};
+}
+
+void collectTexts(const QAbstractItemModel* m, const QModelIndex& parent, QStringList* out) {
+  for (int r = 0; r < m->rowCount(parent); ++r) {
+    const QModelIndex i = m->index(r, 0, parent);
+    *out << i.data().toString();
+    collectTexts(m, i, out);
+  }
+}
+
+QStringList keywordTexts() {
+  QWidget* w = testui::shownWindow(QStringLiteral("OrvistoKeywordsWindow"));
+  auto* tree = w ? w->findChild<QTreeView*>("keywordTree") : nullptr;
+  QStringList texts;
+  if (tree) collectTexts(tree->model(), {}, &texts);
+  return texts;
+}
+
+// F5 with the keywords, people, presets and annotations windows open: the
+// lists are written for the folder, read again and shown in their windows,
+// and the presets window lists the presets read again (their tokens are
+// new) after keeping the edit it had not saved.
+TEST_F(shell, F5ReloadsTheListsOfTheOpenToolWindows) {
+  logCapture log(2);
+  auto w = started();
+  mainRegisterVocabularies();
+  ASSERT_TRUE(catalogOf(w.get(), writeTree()).isValid());
+  strBlock p = ansListPath(false, nullptr);
+  const std::string annotations = strToFileName(p);
+  memFreeDA(&p);
+  testenv::writeFile(annotations, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<annoationFieldNames>\n"
+                                  "<ansCount>2</ansCount>\n<name>Client</name>\n<name>Lines</name>\n"
+                                  "</annoationFieldNames>\n");
+  ansClear();
+  ASSERT_EQ(ansInit(nullptr), stOk);
+  optSetBool(prfStorePresetsLocally, 1);
+  ASSERT_EQ(xppInitPresets(), stOk);
+  strBlock lines = strFromView(u"Places|Rome\nAnimals");
+  kwAdd(lines);
+  memFreeDA(&lines);
+  lines = strFromView(u"Anna\nBen");
+  pplAdd(lines);
+  memFreeDA(&lines);
+  for (uint32_t command : {40121u, 40143u, 40146u, 40151u}) {
+    QAction* a = uiMenuFind(w->findChild<QMenu*>("menuEdit"), command);
+    ASSERT_NE(a, nullptr) << command;
+    a->trigger();
+  }
+  ASSERT_TRUE(until([] {
+    return testui::shownWindow("OrvistoKeywordsWindow") && testui::shownWindow("OrvistoPeopleWindow") &&
+           testui::shownWindow("OrvistoPresetsWindow") && testui::shownWindow("OrvistoAnnotationsWindow");
+  }));
+  QWidget* presets = testui::shownWindow("OrvistoPresetsWindow");
+  presets->findChild<QPushButton*>("1412")->click();
+  ASSERT_EQ(xppPanel()->currentPreset().kind, tokenKindPreset);
+  presets->findChild<QPlainTextEdit*>("8366")->setPlainText(QStringLiteral("Harbour at dusk"));
+  presets->findChild<QPushButton*>("1411")->click();
+  const std::string file = home_ + "/.local/share/Orvisto/XMPMetaDataPresets/New Preset.xmpPreset";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  // An edit not saved yet.
+  presets->findChild<QPlainTextEdit*>("8366")->setPlainText(QStringLiteral("Harbour at dawn"));
+  const QStringList keywords = keywordTexts();
+  ASSERT_TRUE(keywords.contains("Rome") && keywords.contains("Animals")) << keywords.join(',').toStdString();
+  ASSERT_EQ(listNames("OrvistoPresetsWindow", "presetsList"), QStringList{"New Preset"});
+
+  QTreeView* tree = treeOf(w.get());
+  QApplication::setActiveWindow(w.get());
+  tree->setFocus();
+  QTest::keyClick(tree, Qt::Key_F5);
+  ASSERT_TRUE(until([&] { return log.has("am: database refreshed, display updated..."); }));
+  EXPECT_EQ(keywordTexts(), keywords) << "written, read again and shown";
+  EXPECT_EQ(kwCount(), 3u);
+  EXPECT_EQ(listNames("OrvistoPeopleWindow", "peopleList"), (QStringList{"Anna", "Ben"}));
+  EXPECT_EQ(listNames("OrvistoAnnotationsWindow", "annotationsList"), (QStringList{"Client", "Lines"}));
+  EXPECT_EQ(listNames("OrvistoPresetsWindow", "presetsList"), QStringList{"New Preset"})
+      << "the presets read again, by their new tokens";
+  EXPECT_EQ(xppListTokens().size(), 1u);
+  EXPECT_NE(testenv::readFile(file).find("Harbour at dawn"), std::string::npos) << "the pending edit kept";
+  EXPECT_EQ(tree->currentIndex(), tree->model()->index(0, 0));
+  xppFreePresets();
+  mainShutdown();
 }
 
 // Edit > Preferences..., another folder chosen with "..." and OK: the
