@@ -20,6 +20,7 @@
 #include "app/collectionCommands.h"
 #include "app/findSimilar.h"
 #include "app/findTools.h"
+#include "app/helpCommands.h"
 #include "app/listMenu.h"
 #include "app/mainAutoUpdate.h"
 #include "app/mainFilter.h"
@@ -420,6 +421,7 @@ void amRegisterCommands() {
     amRegisterFirstContactCommand();
     amRegisterCopyCommands();
     amRegisterInfoCommands();
+    amRegisterHelpCommands();
     amRegisterSlideShowCommands();
     dbgRegisterCommands();
     dspRegisterQuickFindCommands();

@@ -1,0 +1,114 @@
+// The Help menu's pages, its documentation and the events log opened as a
+// user opens them, through the menu's entries, with a recording opener in
+// place of the desktop's; and View › Show ToolTips.
+#include "app/helpCommands.h"
+
+#include <QMenu>
+
+#include <fstream>
+
+#include "frame/mainMenu/mainMenuState.h"
+#include "shell_test.h"
+#include "system/debug.h"
+#include "system/systemInfo.h"
+
+namespace {
+
+// A desktop opener that writes each target it gets into a file.
+std::string recordingOpener(const std::string& home) {
+  const std::string bin = home + "/bin";
+  std::filesystem::create_directories(bin);
+  testenv::writeFile(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" >> '" + home + "/opened'\nexit 0\n");
+  ::chmod((bin + "/xdg-open").c_str(), 0755);
+  ::setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+  return home + "/opened";
+}
+
+std::vector<std::string> linesOf(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> all;
+  for (std::string l; std::getline(in, l);) all.push_back(l);
+  return all;
+}
+
+// The entry of the Help or View menu, triggered after the menu was opened
+// (which sets its entries' states).
+void choose(mainWindow* w, const char* menu, uint32_t command) {
+  auto* m = w->findChild<QMenu*>(menu);
+  ASSERT_NE(m, nullptr) << menu;
+  emit m->aboutToShow();
+  QAction* entry = uiMenuFind(m, command);
+  ASSERT_NE(entry, nullptr) << command;
+  ASSERT_TRUE(entry->isEnabled()) << command;
+  entry->trigger();
+}
+
+// Each page of the Help menu opens its https address (the mail its mailto:
+// address); Documentation opens the readme found beside the program and
+// nothing without it; Show logfile opens the events log while logging is on.
+TEST_F(shell, TheHelpMenuOpensItsPagesTheDocumentationAndTheLogfile) {
+  const std::string opened = recordingOpener(home_);
+  auto w = started();
+  for (uint32_t command : {40181u, 40092u, 40023u, 40046u, 40093u, 40094u}) choose(w.get(), "menuHelp", command);
+  std::vector<std::string> pages;
+  ASSERT_TRUE(until([&] { return (pages = linesOf(opened)).size() == 6; })) << pages.size();
+  for (size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(pages[i]);
+    EXPECT_TRUE(pages[i].rfind(i == 3 ? "mailto:" : "https://", 0) == 0);
+  }
+  strBlock faq = strFromView(amHelpAddress(40181));
+  EXPECT_EQ(pages[0], text(faq));
+  memFreeDA(&faq);
+  std::filesystem::remove(opened);
+
+  strBlock folder{};
+  uProgramPathW(&folder);
+  const std::string readme = text(folder) + "readme.pdf";
+  memFreeDA(&folder);
+  std::filesystem::remove(readme);
+  choose(w.get(), "menuHelp", 40022);
+  testui::pumpUntil([] { return false; }, 300);
+  EXPECT_FALSE(std::filesystem::exists(opened)) << "no documentation, nothing opened";
+  testenv::writeFile(readme, "%PDF-1.4\n");
+  choose(w.get(), "menuHelp", 40022);
+  std::vector<std::string> docs;
+  EXPECT_TRUE(until([&] { return !(docs = linesOf(opened)).empty(); }));
+  std::filesystem::remove(readme);
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0], readme);
+  std::filesystem::remove(opened);
+
+  // The menu's states as the next selection sets them: greyed while logging
+  // is off.
+  optSetInt(prfLoggingLevel, 0);
+  dspRefreshMainMenu(0, false);
+  EXPECT_FALSE(uiCommandAction(40053)->isEnabled()) << "logging off: no log to open";
+  optSetInt(prfLoggingLevel, 1);
+  dspRefreshMainMenu(0, false);
+  strBlock logPath = optGetString(prfLogFilePath, false);
+  const std::string log = text(logPath);
+  memFreeDA(&logPath);
+  ASSERT_FALSE(log.empty());
+  logMsg(logNormal, "a line before the log is opened", 0, 0, LOGSRC, __LINE__);
+  logCloseAll();
+  ASSERT_TRUE(std::filesystem::exists(log)) << log;
+  choose(w.get(), "menuHelp", 40053);
+  std::vector<std::string> logs;
+  EXPECT_TRUE(until([&] { return !(logs = linesOf(opened)).empty(); }));
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_EQ(logs[0], log);
+}
+
+// View › Show ToolTips switches the option and its check mark, both ways.
+TEST_F(shell, ShowToolTipsSwitchesTheOptionAndItsMark) {
+  auto w = started();
+  const bool before = optGetBool(prfShowToolTips);
+  choose(w.get(), "menuView", 40019);
+  EXPECT_EQ(optGetBool(prfShowToolTips), !before);
+  EXPECT_EQ(uiCommandAction(40019)->isChecked(), !before);
+  choose(w.get(), "menuView", 40019);
+  EXPECT_EQ(optGetBool(prfShowToolTips), before);
+  EXPECT_EQ(uiCommandAction(40019)->isChecked(), before);
+}
+
+}  // namespace
