@@ -40,20 +40,11 @@ constexpr addressRow kAddresses[] = {
     {cmdMastodon, 0, u"https://orvisto.example/social/mastodon"},
 };
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-  if (text.size() <= prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char16_t c = text[i];
-    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 // Only web pages leave the program from here, and the author's mail.
 bool mayOpen(uint32_t command, std::u16string_view address) {
-  if (command == cmdMailAuthor) return startsWithNoCase(address, u"mailto:");
-  return startsWithNoCase(address, u"https://") || startsWithNoCase(address, u"http://");
+  if (!dspIsWebTarget(address)) return false;
+  const bool mail = address.substr(0, 7) == u"mailto:";
+  return mail == (command == cmdMailAuthor);
 }
 
 uint8_t openAddress(uint32_t command, const actTarget&) {
