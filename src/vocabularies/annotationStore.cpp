@@ -251,35 +251,7 @@ bool ansEntryFilter(view name, view filter) {
 }
 
 DA ansListEntries(const strBlock* filter) {
-  DA out{};
-  if (!g_store.names.data) return out;
-  const uint64_t n = memCountIDs(&g_store.names);
-  if (n == 0) return out;
-  memInitDA(&out, sizeof(Token), n, false);
-  struct ctx {
-    DA* out;
-    std::optional<strSearchPattern> pattern;
-    size_t length;
-  } c{&out, {}, 0};
-  if (filter && strLength(*filter)) {
-    c.pattern.emplace(strView(*filter), true);
-    c.length = strLength(*filter);
-  }
-  memWalkFDA(&g_store.names, &c, [](uint32_t id, uint32_t type, uint32_t len, const uint8_t* data, void* p) {
-    auto* x = static_cast<ctx*>(p);
-    if (type != ansNameType) return true;
-    if (x->pattern) {
-      strBlock name = strFromUtf8(data, len);
-      const bool match = strLength(name) >= x->length && x->pattern->find(strView(name)) >= 0;
-      memFreeDA(&name);
-      if (!match) return true;
-    }
-    Token t{tokenKindAnnotation, 0, 0, id, 0};
-    memAppendDA(x->out, &t);
-    return true;
-  });
-  if (out.count == 0) memFreeDA(&out), out = DA{};
-  return out;
+  return vocListEntries(&g_store.names, ansNameType, tokenKindAnnotation, filter);
 }
 
 uint32_t ansCount() {

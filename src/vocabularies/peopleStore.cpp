@@ -209,35 +209,7 @@ bool pplEntryFilter(std::u16string_view name, std::u16string_view filter) {
 }
 
 DA pplListEntries(const strBlock* filter) {
-  DA out{};
-  if (!g_store.people.data) return out;
-  const uint64_t n = memCountIDs(&g_store.people);
-  if (n == 0) return out;
-  memInitDA(&out, sizeof(Token), n, false);
-  struct ctx {
-    DA* out;
-    std::optional<strSearchPattern> pattern;
-    size_t length;
-  } c{&out, {}, 0};
-  if (filter && strLength(*filter)) {
-    c.pattern.emplace(strView(*filter), true);
-    c.length = strLength(*filter);
-  }
-  memWalkFDA(&g_store.people, &c, [](uint32_t id, uint32_t type, uint32_t len, const uint8_t* data, void* p) {
-    auto* x = static_cast<ctx*>(p);
-    if (type != pplNameType) return true;
-    if (x->pattern) {
-      strBlock name = strFromUtf8(data, len);
-      const bool match = strLength(name) >= x->length && x->pattern->find(strView(name)) >= 0;
-      memFreeDA(&name);
-      if (!match) return true;
-    }
-    Token t{tokenKindPerson, 0, 0, id, 0};
-    memAppendDA(x->out, &t);
-    return true;
-  });
-  if (out.count == 0) memFreeDA(&out), out = DA{};
-  return out;
+  return vocListEntries(&g_store.people, pplNameType, tokenKindPerson, filter);
 }
 
 void pplInstall() {

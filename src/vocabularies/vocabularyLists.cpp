@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "core/stringSearch.h"
+#include "core/token.h"
 #include "core/log.h"
 #include "core/serviceTable.h"
 #include "core/stringList.h"
@@ -237,4 +239,38 @@ statusCode vocFindItems(const strBlock& text, int16_t attribute, int16_t op) {
     values.emplace_back(strView(text));
   }
   return vocFindUp().findItems(attribute, op, values);
+}
+
+DA vocListEntries(FDA* names, uint32_t nameType, uint16_t tokenKind, const strBlock* filter) {
+  DA out{};
+  if (!names || !names->data) return out;
+  const uint64_t n = memCountIDs(names);
+  if (n == 0) return out;
+  memInitDA(&out, sizeof(Token), n, false);
+  struct ctx {
+    DA* out;
+    uint32_t type;
+    uint16_t kind;
+    std::optional<strSearchPattern> pattern;
+    size_t length;
+  } c{&out, nameType, tokenKind, {}, 0};
+  if (filter && strLength(*filter)) {
+    c.pattern.emplace(strView(*filter), true);
+    c.length = strLength(*filter);
+  }
+  memWalkFDA(names, &c, [](uint32_t id, uint32_t type, uint32_t len, const uint8_t* data, void* p) {
+    auto* x = static_cast<ctx*>(p);
+    if (type != x->type) return true;
+    if (x->pattern) {
+      strBlock name = strFromUtf8(data, len);
+      const bool match = strLength(name) >= x->length && x->pattern->find(strView(name)) >= 0;
+      memFreeDA(&name);
+      if (!match) return true;
+    }
+    Token t{x->kind, 0, 0, id, 0};
+    memAppendDA(x->out, &t);
+    return true;
+  });
+  if (out.count == 0) memFreeDA(&out), out = DA{};
+  return out;
 }

@@ -14,8 +14,15 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/memoryEngine.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
+
+// The tokens of a list's names (the entries of the type, each a token of the
+// kind with the name's id as its third id) that the filter finds, a name at
+// least as long as the filter (the search's rule); every name without a
+// filter. A new DA of Tokens; empty, with no storage, when none passes.
+DA vocListEntries(FDA* names, uint32_t nameType, uint16_t tokenKind, const strBlock* filter);
 
 // The data folder's path of the file name (the folder made when missing).
 strBlock vocDataPath(std::u16string_view name);
