@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,6 +21,7 @@
 #include "inspector/window/ispPane.h"
 #include "inspector/window/ispWindow.h"
 #include "shell_test.h"
+#include "uiservices/menus.h"
 #include "views/token/models/tokenRowModel.h"
 #include "views/window/windowLayout.h"
 #include "views/token/tokenListView.h"
@@ -600,6 +602,70 @@ TEST_F(inspectorShell, TheInspectorShowsTheMediaSectionsOfWhatTheListShows) {
   EXPECT_EQ(headersOf(inspector), (QStringList{QString::number(ispSecInformation), QString::number(ispSecStatistics)}));
   testui::pumpUntil([] { return false; }, 300);
   testui::saveScreenshot(w.get(), "inspectorCatalogWithStatistics");
+}
+
+// A right click on the "File Name" row of a video shown beside the list
+// opens the content tools menu: the settings, Copy, the editing items, the
+// web look-ups of the title and the name and extension finds. Copy puts the
+// name on the clipboard; the look-ups and finds are grey here.
+TEST_F(inspectorShell, ARightClickOnARowOpensItsContentToolsMenu) {
+  const std::string folder = mediaFiles();
+  if (folder.empty()) GTEST_SKIP() << "no corpus or no ffmpeg";
+  optSetBool(prfShowDebugMenu, 0);
+  auto w = started();
+  w->resize(1200, 900);
+  auto* list = folderShown(w.get(), folder, 3);
+  ASSERT_NE(list, nullptr);
+  QAbstractItemModel* rows = list->details()->model();
+  ispWindow* inspector = shownInspector();
+  ASSERT_NE(inspector, nullptr);
+  list->details()->setFocus();
+  list->details()->setCurrentIndex(rowNamed(rows, "clip.mp4"));
+  ASSERT_TRUE(until([&] { return headersOf(inspector).contains(QString::number(ispSecVideo)); }));
+  testui::pumpUntil([] { return false; }, 300);
+  const ispRow* name = nullptr;
+  for (const ispSection& s : isp().sections)
+    for (const ispRow& r : s.rows)
+      if (r.labelId == 8409 && !name) name = &r;
+  ASSERT_NE(name, nullptr);
+  QWidget* value = inspector->widgetOf(name->valueWindow);
+  ASSERT_NE(value, nullptr);
+  QStringList entries, enabled;
+  auto* look = new QTimer;
+  QObject::connect(look, &QTimer::timeout, [&, look] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    look->stop();
+    look->deleteLater();
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator()) continue;
+      const QString id = a->menu() ? a->text() : QString::number(uiActionCommand(a));
+      entries << id;
+      if (a->isEnabled()) enabled << id;
+    }
+    QPixmap shot(w->width() + menu->width() + 8, std::max(w->height(), menu->height()));
+    shot.fill(Qt::white);
+    QPainter p(&shot);
+    p.drawPixmap(0, 0, w->grab());
+    p.drawPixmap(w->width() + 8, 0, menu->grab());
+    p.end();
+    QLabel board;
+    board.setPixmap(shot);
+    board.resize(shot.size());
+    testui::saveScreenshot(&board, "inspectorContentToolsOfAVideo");
+    if (QAction* copy = uiMenuFind(menu, 44103)) menu->setActiveAction(copy);
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  look->start(20);
+  QApplication::clipboard()->clear();
+  QTest::mouseClick(value, Qt::RightButton);
+  ASSERT_TRUE(until([&] { return !entries.isEmpty(); })) << "no menu";
+  // Editing is on: "Save Changes" and "Discard Changes".
+  EXPECT_EQ(entries, (QStringList{"Settings", "44103", "3779", "3780", "40161", "40160", "40162", "45001", "45003"}))
+      << entries.join(", ").toStdString();
+  EXPECT_EQ(enabled, (QStringList{"Settings", "44103", "3779", "3780"})) << enabled.join(", ").toStdString();
+  EXPECT_TRUE(until([&] { return QApplication::clipboard()->text() == QStringLiteral("clip.mp4"); }))
+      << QApplication::clipboard()->text().toStdString();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "inspector/ispRecords.h"
 #include "resources/menuTables.h"
 
 struct ispMenuEntry {
@@ -24,6 +25,37 @@ struct ispMenuEntry {
   std::vector<ispMenuEntry> submenu;   // kind popup
   bool operator==(const ispMenuEntry&) const = default;
 };
+
+// What the content tools menu needs from above the model: the panes shown,
+// the global lists' state, the clipboard, the main menu and the find phrases.
+struct ispMenuContext {
+  // A find phrase of the string table with "@f@" replaced ("Find all").
+  std::u16string (*findLabel)(uint16_t stringId) = nullptr;
+  bool keywordPaneShown = false, peoplePaneShown = false, annotationsPaneShown = false;
+  bool keywordsReadOnly = false, peopleReadOnly = false;
+  bool clipboardHasBitmap = false;
+  bool shownKindHasXmp = false;   // the shown item's file kind can carry XMP
+  std::u16string editTagsText;    // the main menu's "Edit XMP/IPTC tags"
+};
+
+// Commands of the content tools menu that the settings submenu does not hold.
+enum : uint32_t {
+  ispCmdCopy = 44103,
+  ispCmdPasteThumbnail = 44104,
+  ispCmdSaveChanges = 3779,
+  ispCmdEditValues = 3780,  // "Discard Changes" while editing
+  ispCmdCopySizeInBytes = 40176,
+  ispCmdCopyXmpRecord = 44017,
+  ispCmdEditTags = 40122,
+};
+
+// The content tools menu of the row (null: a section header, which gives the
+// settings submenu alone) in the section, for its view kind and the keyword,
+// people and IPTC switches, from the inspector's state; empty when the menu
+// resource is missing. The "Settings" item carries icon 889, "Edit Values"
+// icon 900.
+std::vector<ispMenuEntry> ispContentMenu(uint16_t viewKind, bool list, bool persons, bool iptc, const ispRow* row,
+                                         uint32_t sectionId, const ispMenuContext& context);
 
 // Commands of the settings submenu.
 enum : uint32_t {

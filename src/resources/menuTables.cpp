@@ -286,6 +286,14 @@ constexpr menuEntry kRichEditMenu[] = {
     popupEnd(),
 };
 
+// 188 "InspectorContentTools": the inspector's content tools menu; the
+// inspector adds every other entry for the clicked row.
+constexpr menuEntry kInspectorContentTools[] = {
+    popup(u"InspectorContentTools"),
+    item(44103, u"Copy"),
+    popupEnd(),
+};
+
 // "IDR_TRVQ_Hauptmenu": the main window's menu bar. Its placeholders are
 // replaced at start-up by popups built in code (frame/mainMenu): 40010 by
 // the Delete popup, 44103 by the Copy popup and "Paste XMP record", 65112 to
@@ -763,6 +771,7 @@ constexpr menuResource kMenus[] = {
     {menuItemContext, "ItemContext", kItemContext, std::size(kItemContext)},
     {menuFoundContext, "FoundContext", kFoundContext, std::size(kFoundContext)},
     {175, "RichEditCMenu", kRichEditMenu, std::size(kRichEditMenu)},
+    {menuInspectorContentTools, "InspectorContentTools", kInspectorContentTools, std::size(kInspectorContentTools)},
     {menuSmartFolderContext, "SmartFolderContext", kSmartFolderContext, std::size(kSmartFolderContext)},
     {183, "FindTools", kFindTools, std::size(kFindTools)},
     {menuDebug, "Debug", kDebugMenu, std::size(kDebugMenu)},

@@ -23,6 +23,7 @@
 #include "inspector/ispScrolling.h"
 #include "inspector/ispShowing.h"
 #include "inspector/window/ispTextEdit.h"
+#include "inspector/window/ispToolsMenu.h"
 #include "inspector/window/ispWindow.h"
 #include "prefs/options.h"
 #include "views/panes/viewPanes.h"
@@ -330,7 +331,7 @@ void ispRegisterPane() {
   pane.tableCommands = true;
   wmRegisterViewPane(pane);
   connectEvents();
-  static const ispWindowHooks window{currentToken, nullptr, nullptr};
+  static const ispWindowHooks window{currentToken, nullptr, ispShowToolsMenu};
   ispSetWindowHooks(&window);
   static const ispViewHooks view{laidOut};
   ispSetViewHooks(&view);
