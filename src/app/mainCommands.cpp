@@ -31,6 +31,7 @@
 #include "app/tokenCommands.h"
 #include "app/copyCommands.h"
 #include "app/debugMenu.h"
+#include "app/fileChanges.h"
 #include "core/log.h"
 #include "core/memoryEngine.h"
 #include "exchange/exportEntry.h"
@@ -77,22 +78,25 @@ std::vector<Token> activeSelection(Token* current) {
 
 // The item list's commands that change the selected files: rotation, the
 // metadata read again (Shift held: the new preview turned by the file's
-// orientation), the metadata repair, the stored records written back, the
-// rating keys (Ctrl+0 to Ctrl+5), the IPTC date from another date and the
-// file dates, with the wait cursor meanwhile and a beep when a step failed.
+// orientation) and the metadata repair on a worker behind their progress
+// window; the stored records written back, the rating keys (Ctrl+0 to
+// Ctrl+5), the IPTC date from another date and the file dates with the wait
+// cursor meanwhile and a beep when a step failed.
 uint8_t writeBack(uint32_t command, const actTarget&) {
   const std::vector<Token> selected = activeSelection(nullptr);
+  if (amIsFileChangeRun(command)) {
+    if (!selected.empty() &&
+        amRunFileChanges(selected, command, (uiUp().modifierKeys() & uiKeyShift) != 0) != stOk)
+      uiUp().beep(0);
+    return 1;
+  }
   DA list{};
   memInitDA(&list, sizeof(Token), selected.size() + 1, false);
   for (const Token& t : selected) memAppendDA(&list, &t);
   const bool fileDate = amFileDateSource(command) != 0;
   uiUp().waitCursor(true);
   statusCode st = stOk;
-  if (command == cmdUpdateItemMetadata)
-    st = amUpdateItemMetadata(&list, (uiUp().modifierKeys() & uiKeyShift) != 0);
-  else if (command == cmdRepairFileMetadata)
-    st = amRfM(&list);
-  else if (command == cmdWriteMetadataBack)
+  if (command == cmdWriteMetadataBack)
     st = amWrBkXMPxml(&list);
   else if (command >= cmdRatingFirst && command <= cmdRatingFirst + 5)
     st = amSetRatingXMPtokens(&list, static_cast<int16_t>(command - cmdRatingFirst), wbByOption, wbByOption, 1);
@@ -100,8 +104,6 @@ uint8_t writeBack(uint32_t command, const actTarget&) {
     st = amSetDateXMPmc(&list, command, wbByOption, wbByOption);
   else if (fileDate)
     st = amSetFileDate(&list, command >= amFileDateModifiedFirst ? amFieldModified : amFieldCreated, command);
-  else
-    st = amRotateImages(&list, command);
   uiUp().waitCursor(false);
   // The file dates report through their box and sound themselves.
   if (st != stOk && !fileDate) uiUp().beep(0);

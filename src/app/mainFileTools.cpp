@@ -87,20 +87,7 @@ uint8_t geotag(uint32_t source) {
   return 1;
 }
 
-uint8_t removeGeotag() {
-  selection s;
-  if (s.tokens.empty()) return 1;
-  if (s.tokens.size() == 1) {
-    // A file without GPS tags is left as it was: nothing failed.
-    const statusCode st = xftRemoveGps(s.current, true, byOption, true);
-    if (st != stOk && st != stUnchanged) dspBeep(dspSoundFailure);
-  } else {
-    dspRemoveGeotag(&s.list);
-  }
-  return 1;
-}
-
-// The debug command: any selection, always through the run with its window.
+// Any selection, one row too: exiftool runs on the worker behind its window.
 uint8_t removeGpsFromFiles() {
   selection s;
   if (s.tokens.empty()) return 1;
@@ -142,7 +129,7 @@ uint8_t mainFileToolCommand(uint16_t commandId) {
     case cmdExportPhotos: return exportPhotos();
     case cmdGeotagEarthView: return geotag(sourceEarthView);
     case cmdGeotagMapWindow: return geotag(sourceMapWindow);
-    case cmdRemoveGeotag: return removeGeotag();
+    case cmdRemoveGeotag:
     case cmdRemoveGpsFromFiles: return removeGpsFromFiles();
     case cmdRecodeIptc: return recodeIptc(false);
     case cmdMarkIptcUtf8: return recodeIptc(true);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -625,6 +628,32 @@ TEST_F(QueryFiles, SimilarPhotoRowsAreWrittenEmptyAndSkipped) {
   EXPECT_NE(text.find("<valueClass></valueClass>\n<value></value>\n"), std::string::npos);
   queryPtr back(roundTrip(q));
   EXPECT_EQ(back->rowCount, 0);
+}
+
+// Saving over a query file: a write that fails half-way (the file size
+// limit, which binds root too) leaves the old file as it was.
+TEST_F(QueryFiles, AFailedWriteOverAQueryFileLeavesTheOldOne) {
+  queryPtr old(queryNew(0, 0, 0, 0, 1));
+  queryAddString(old, faName, 0, S(u"abc"));
+  const std::string p = path("saved.query");
+  strBlock w = P(p);
+  strSetTempMark(&w);
+  ASSERT_EQ(queryWriteXML(old, w), stOk);
+  const std::string before = readFile(p);
+  queryPtr q(queryNew(0, 0, 0, 0, 1));
+  for (int i = 0; i < 40; ++i) queryAddString(q, faName, 0, S(u"a much longer value than the old file held"));
+  rlimit was{};
+  ::getrlimit(RLIMIT_FSIZE, &was);
+  auto handler = ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit small{rlim_t(before.size() + 16), was.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  w = P(p);
+  strSetTempMark(&w);
+  const statusCode st = queryWriteXML(q, w);
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  ::signal(SIGXFSZ, handler);
+  EXPECT_NE(st, stOk);
+  EXPECT_EQ(readFile(p), before);
 }
 
 }  // namespace

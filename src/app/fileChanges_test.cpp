@@ -1,0 +1,186 @@
+// The selection's files rotated and their GPS removed from the main window's
+// menus: the runs go on workers behind their progress windows while the
+// window keeps repainting, Stop ends a run after the file being written, and
+// exiftool reads the change back from the files done.
+#include "shell_test.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/fileChanges.h"
+#include "uiservices/progress.h"
+#include "uiservices/progressDialog.h"
+
+namespace {
+
+uint32_t code(const char (&s)[5]) {
+  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 | uint8_t(s[3]);
+}
+
+TEST(FileChanges, TheRotatableKinds) {
+  const struct {
+    uint32_t code;
+    bool rotatable;
+  } rows[] = {{code(".JPG"), true}, {code("JPEG"), true},  {code(".MOV"), true}, {code(".AVI"), false},
+              {code(".DNG"), true}, {code(".PS\0"), true}, {code(".MP3"), false}, {code("HEIC"), true},
+              {0, false},           {0xFFFFFFFFu, false}};
+  for (const auto& r : rows) EXPECT_EQ(amIsRotatableType(r.code), r.rotatable) << std::hex << r.code;
+}
+
+// The real progress windows, and the worker's end queued to this thread.
+void useProgressWindows() {
+  uiServices u = uiUp();
+  dspFillProgressServices(u);
+  u.runOnUiThread = [](void (*fn)(void*), void* context) {
+    QMetaObject::invokeMethod(qApp, [fn, context] { fn(context); }, Qt::QueuedConnection);
+  };
+  setUiServices(&u);
+  dspWndRecInit();
+}
+
+progressDialog* shownProgress() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = dynamic_cast<progressDialog*>(w); d && d->isVisible()) return d;
+  return nullptr;
+}
+
+// The longest pause between the ticks of a 10 ms timer while it lives.
+struct tickWatch {
+  QTimer timer;
+  QElapsedTimer clock;
+  qint64 last = 0, longest = 0;
+  tickWatch() {
+    clock.start();
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      const qint64 now = clock.elapsed();
+      longest = std::max(longest, now - last);
+      last = now;
+    });
+    timer.start(10);
+  }
+};
+
+// A folder of ImageMagick JPEGs upright by their EXIF orientation, one with a
+// position.
+std::string uprightJpegs(int n) {
+  const std::string dir = testenv::freshDir("turned");
+  const std::string first = dir + "/p00.jpg";
+  testenv::run({"convert", "-size", "320x240", "gradient:red-blue", first});
+  testenv::run({"exiftool", "-q", "-overwrite_original", "-Make=Testcam", "-Orientation#=1", "-GPSLatitude=48.5",
+                "-GPSLatitudeRef=N", "-GPSLongitude=9.25", "-GPSLongitudeRef=E", first});
+  for (int i = 1; i < n; ++i) {
+    const std::string name = std::string("/p") + char('0' + i / 10) + char('0' + i % 10) + ".jpg";
+    std::filesystem::copy_file(first, dir + name);
+  }
+  return dir;
+}
+
+// The orientations exiftool reads, one a file.
+std::vector<std::string> orientations(const std::string& dir) {
+  std::string out;
+  testenv::run({"exiftool", "-q", "-s3", "-n", "-Orientation", "-ext", "jpg", dir}, &out);
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);)
+    if (!l.empty()) lines.push_back(l);
+  return lines;
+}
+
+class fileChanges : public shell {
+ protected:
+  void SetUp() override {
+    if (!testenv::haveTool("exiftool") || !testenv::haveTool("convert")) GTEST_SKIP() << "exiftool or ImageMagick";
+    shell::SetUp();
+  }
+  void TearDown() override {
+    if (!IsSkipped()) shell::TearDown();
+  }
+  // The window with the folder's rows all selected in the item list.
+  std::unique_ptr<mainWindow> selecting(const std::string& dir, int n) {
+    auto w = started();
+    w->resize(1000, 640);
+    list_ = folderShown(w.get(), dir, n);
+    if (!list_) return nullptr;
+    useProgressWindows();
+    list_->details()->setFocus();
+    list_->details()->selectAll();
+    testui::pumpUntil([] { return false; }, 100);
+    return w;
+  }
+  tokenListWidget* list_ = nullptr;
+};
+
+TEST_F(fileChanges, RotatingFromTheRotatePopupRunsOnAWorkerWhileTheWindowRepaints) {
+  const std::string dir = uprightJpegs(20);
+  auto w = selecting(dir, 20);
+  ASSERT_NE(w, nullptr);
+  auto* item = w->findChild<QMenu*>("menuItem");
+  ASSERT_NE(item, nullptr);
+  tickWatch ticks;
+  chooseWhenShown(amRotateRight);
+  item->popup(w->mapToGlobal(QPoint(120, 20)));
+  ASSERT_TRUE(testui::pumpUntil([] { return shownProgress() != nullptr; }, 20000)) << "its progress window";
+  testui::pumpUntil([] { return false; }, 200);
+  if (progressDialog* d = shownProgress()) {
+    QPixmap shot(w->grab());
+    QPainter p(&shot);
+    p.drawPixmap(d->frameGeometry().topLeft() - w->frameGeometry().topLeft(), d->grab());
+    p.end();
+    QLabel board;
+    board.setPixmap(shot);
+    testui::saveScreenshot(&board, "mainWindowRotatingWithProgress");
+  }
+  ASSERT_TRUE(testui::pumpUntil([] { return shownProgress() == nullptr; }, 120000));
+  testui::pumpUntil([] { return false; }, 50);
+  EXPECT_LT(ticks.longest, 250) << "the window waited for a file";
+  EXPECT_EQ(orientations(dir), std::vector<std::string>(20, "6"));
+}
+
+TEST_F(fileChanges, StopEndsTheRotationAfterTheFileBeingWritten) {
+  const std::string dir = uprightJpegs(20);
+  auto w = selecting(dir, 20);
+  ASSERT_NE(w, nullptr);
+  uiCommandAction(amRotate180)->trigger();
+  ASSERT_TRUE(testui::pumpUntil([] {
+    progressDialog* d = shownProgress();
+    auto* bar = d ? d->findChild<QProgressBar*>() : nullptr;
+    return bar && bar->value() >= 1;
+  }, 60000));
+  auto* stop = shownProgress()->findChild<QPushButton*>(QString::number(dspCtlStop));
+  ASSERT_NE(stop, nullptr);
+  stop->click();
+  ASSERT_TRUE(testui::pumpUntil([] { return shownProgress() == nullptr; }, 60000));
+  const std::vector<std::string> now = orientations(dir);
+  ASSERT_EQ(now.size(), 20u);
+  const auto turned = std::count(now.begin(), now.end(), "3");
+  EXPECT_GE(turned, 1);
+  EXPECT_LT(turned, 20) << "Stop ended the run";
+  EXPECT_EQ(turned + std::count(now.begin(), now.end(), "1"), 20) << "each file whole, turned or not";
+}
+
+TEST_F(fileChanges, RemovingTheGeotagOfOneRowRunsOnAWorkerWithItsWindow) {
+  const std::string dir = uprightJpegs(1);
+  auto w = selecting(dir, 1);
+  ASSERT_NE(w, nullptr);
+  tickWatch ticks;
+  bool windowSeen = false;
+  uiCommandAction(cmdRemoveGeotag)->trigger();
+  // The command returned at once: exiftool runs behind the window.
+  ASSERT_TRUE(testui::pumpUntil([&] {
+    windowSeen = windowSeen || shownProgress();
+    return windowSeen && !shownProgress();
+  }, 60000));
+  EXPECT_LT(ticks.longest, 250);
+  std::string out;
+  testenv::run({"exiftool", "-q", "-s3", "-GPSLatitude", dir + "/p00.jpg"}, &out);
+  EXPECT_EQ(out, "");
+}
+
+}  // namespace
