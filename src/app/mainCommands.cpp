@@ -85,9 +85,7 @@ std::vector<Token> activeSelection(Token* current) {
 uint8_t writeBack(uint32_t command, const actTarget&) {
   const std::vector<Token> selected = activeSelection(nullptr);
   if (amIsFileChangeRun(command)) {
-    if (!selected.empty() &&
-        amRunFileChanges(selected, command, (uiUp().modifierKeys() & uiKeyShift) != 0) != stOk)
-      uiUp().beep(0);
+    if (amRunFileChanges(selected, command, (uiUp().modifierKeys() & uiKeyShift) != 0) != stOk) uiUp().beep(0);
     return 1;
   }
   DA list{};
