@@ -299,7 +299,7 @@ class contentMenu {
 
   void annotationTools() {
     m_.append(item(40154, text(9130), c_.annotationsPaneShown));
-    m_.append(item(40156, text(9146), false, !st_.hasAnnotations && !ispAnnotationsHaveValues()));
+    m_.append(item(ispCmdCopyAnnotationsRecord, text(9146), false, !st_.hasAnnotations && !ispAnnotationsHaveValues()));
     m_.append(separator());
   }
 
@@ -307,7 +307,7 @@ class contentMenu {
     m_.append(popup(strMetadataPresets, {item(40146, text(strEditPresets)), separator(),
                                          item(49001, text(strUseAsPreset))}));
     m_.append(item(ispCmdCopyXmpRecord, text(9014)));
-    if (ispRowIsCreatorField(row_)) m_.append(item(40158, text(9159)));
+    if (ispRowIsCreatorField(row_)) m_.append(item(ispCmdCopyContactRecord, text(9159)));
     const bool tagsOff = !st_.metadataWritable || optGetBool(prfIsOffline) || !optGetBool(prfAllowEditIPTC);
     if (tagsOff && !c_.editTagsText.empty() && (st_.selection.xmpCapable != 0 || c_.shownKindHasXmp))
       m_.append(item(ispCmdEditTags, c_.editTagsText));

@@ -46,6 +46,8 @@ enum : uint32_t {
   ispCmdEditValues = 3780,  // "Discard Changes" while editing
   ispCmdCopySizeInBytes = 40176,
   ispCmdCopyXmpRecord = 44017,
+  ispCmdCopyAnnotationsRecord = 40156,
+  ispCmdCopyContactRecord = 40158,
   ispCmdEditTags = 40122,
 };
 

@@ -85,10 +85,10 @@ void carryOut(uint32_t command, ispHandle target, const ispRow* row) {
       toClipboard(strTake(ispXmpRecord(!shift)));
       return;
     }
-    case 40156:
+    case ispCmdCopyAnnotationsRecord:
       toClipboard(strTake(ispAnnotationsRecord()));
       return;
-    case 40158:
+    case ispCmdCopyContactRecord:
       toClipboard(strTake(ispContactRecord()));
       return;
     case ispCmdShowTooltips:
@@ -146,8 +146,8 @@ bool ispToolsMenuCarries(uint32_t command) {
     case ispCmdEditValues:
     case ispCmdCopySizeInBytes:
     case ispCmdCopyXmpRecord:
-    case 40156:
-    case 40158:
+    case ispCmdCopyAnnotationsRecord:
+    case ispCmdCopyContactRecord:
     case ispCmdShowTooltips:
     case ispCmdShowEditTooltips:
     case ispCmdPreserveModificationDate:
