@@ -34,6 +34,7 @@
 #include "app/fileChanges.h"
 #include "core/log.h"
 #include "core/memoryEngine.h"
+#include "database/database.h"
 #include "exchange/exportEntry.h"
 #include "exchange/importXMLCatalogs.h"
 #include "findui/find/findWindows.h"
@@ -305,6 +306,17 @@ uint8_t selectAll(uint32_t command, const actTarget& a) {
 
 uint8_t newWindow(uint32_t, const actTarget&) { return amShowInNewWindow(currentToken()); }
 
+// An empty catalog of the command's kind in the current catalog folder, or
+// beside the current catalog; nothing on any other token.
+uint8_t newEmptyCatalog(uint32_t command, const actTarget&) {
+  const Token t = currentToken();
+  if (t.kind != tokenKindCatFolder && t.kind != tokenKindCatalog) return 1;
+  uint32_t id = 0;
+  const statusCode st = dbNewCatalog(command == cmdNewEmptyFolder, t.id1, &id, false);
+  if (st != stOk) logErr(st, LOGSRC, __LINE__, id);
+  return 1;
+}
+
 uint8_t batchCatalog() {
   bcatOpen();
   return 1;
@@ -342,6 +354,8 @@ constexpr actCommand kCommands[] = {
     {cmdQuickFind, 0, "find.quickFind", quickFind},
     {cmdHistoryBack, cmdGoUp, "view.history", history},
     {cmdShowInNewWindow, 0, "view.newWindow", newWindow},
+    {cmdNewEmptyDisk, 0, "catalog.newEmptyDisk", newEmptyCatalog},
+    {cmdNewEmptyFolder, 0, "catalog.newEmptyFolder", newEmptyCatalog},
     {cmdShowInExplorer, 0, "item.showInFileManager", openOnActiveView},
     {cmdOpen, 0, "item.open", openOnActiveView},
     {cmdOpenWith, 0, "item.openWith", openOnActiveView},

@@ -143,6 +143,7 @@ TEST(Commands, TheModulesRegisterTheirCommandsOnce) {
 #include "inspector/window/ispPane.h"
 #include "inspector/window/ispStaticText.h"
 #include "inspector/window/ispWindow.h"
+#include "database/database.h"
 #include "shell_test.h"
 
 namespace {
@@ -582,6 +583,45 @@ TEST_F(shell, FileImportAddsAWinCatalogExportsVolumesAndWritesOwnDataIntoTheChos
   ASSERT_TRUE(until([&] { return commentOfSong() == "best song"; })) << commentOfSong();
   EXPECT_EQ(asked, 1);
   setImportUiHooks(nullptr);
+}
+
+// File › New empty Disk and New empty Folder with the Library current make
+// an empty catalog of each kind in it, which the tree shows; with an item
+// current they do nothing.
+TEST_F(shell, NewEmptyCatalogsFromTheFileMenu) {
+  auto w = started();
+  auto choose = [&](uint32_t command) {
+    auto* file = w->findChild<QMenu*>("menuFile");
+    emit file->aboutToShow();
+    QAction* entry = uiMenuFind(file, command);
+    ASSERT_NE(entry, nullptr) << command;
+    entry->trigger();
+  };
+  auto* list = folderShown(w.get(), writeTree(), 2);
+  ASSERT_NE(list, nullptr);
+  list->details()->setFocus();
+  list->details()->setCurrentIndex(list->details()->model()->index(0, 0));
+  choose(cmdNewEmptyDisk);
+  testui::pumpUntil([] { return false; }, 300);
+  ASSERT_EQ(dbCatCount(), 1u) << "nothing on an item";
+
+  QTreeView* tree = treeOf(w.get());
+  const QModelIndex library = tree->model()->index(0, 0);
+  tree->setFocus();
+  tree->setCurrentIndex(library);
+  choose(cmdNewEmptyDisk);
+  choose(cmdNewEmptyFolder);
+  ASSERT_TRUE(until([] { return dbCatCount() == 3; }));
+  std::vector<bool> folderKinds;
+  for (const CatHeader* h : dbCatSnapshot()) {
+    if (h->itemCount) continue;  // the scanned one
+    folderKinds.push_back((h->flags & catFlagFolderCatalog) != 0);
+    EXPECT_EQ(h->parentFolderId, 0u);
+  }
+  std::sort(folderKinds.begin(), folderKinds.end());
+  EXPECT_EQ(folderKinds, (std::vector<bool>{false, true}));
+  tree->expand(library);
+  EXPECT_TRUE(until([&] { return tree->model()->rowCount(library) == 3; }));
 }
 
 }  // namespace

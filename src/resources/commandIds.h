@@ -10,6 +10,8 @@ enum : uint16_t {
   cmdReloadCatalogFolder = 40001,   // "&Reload Database Folder" (F5)
   cmdNewCatalogOfFolder = 40006,
   cmdNewCatalogOfDisk = 40152,
+  cmdNewEmptyDisk = 40071,    // "New empty &Disk": an empty disk catalog in the current catalog folder
+  cmdNewEmptyFolder = 40072,  // "New empty &Folder": the same, a folder catalog
   cmdBatchCatalog = 40018,  // "Automatic &Batch Catalog...": the batch dialog
   cmdUpdate = 40020,  // "&Update": the current catalog or the catalogs of the current catalog folder
   cmdExport = 40012,  // "&Export...": the active view's selection

@@ -64,8 +64,6 @@ constexpr actComingRow kComing[] = {
     {40048, 0, 164, "Upload to Locr"},
     {40054, 0, 164, "Clear results"},
     {40059, 0, 164, "Edit"},
-    {40071, 0, 171, "New empty Disk"},
-    {40072, 0, 171, "New empty Folder"},
     {40073, 0, 171, "Dock Inspector"},
     {40095, 0, 164, "Export Album..."},
     {40096, 0, 171, "Reconnect..."},
