@@ -8,12 +8,14 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "database/dbItems.h"
 #include "database/dbTokenValues.h"
 #include "frame/menus/choiceLists.h"
+#include "inspector/ispContentMenus.h"
 #include "inspector/ispHooks.h"
 #include "inspector/ispInstall.h"
 #include "inspector/ispRecords.h"
@@ -666,6 +668,25 @@ TEST_F(inspectorShell, ARightClickOnARowOpensItsContentToolsMenu) {
   EXPECT_EQ(enabled, (QStringList{"Settings", "44103", "3779", "3780"})) << enabled.join(", ").toStdString();
   EXPECT_TRUE(until([&] { return QApplication::clipboard()->text() == QStringLiteral("clip.mp4"); }))
       << QApplication::clipboard()->text().toStdString();
+
+  // Copy Size in Bytes on the Size row: the file's byte count.
+  const ispRow* size = nullptr;
+  for (const ispSection& s : isp().sections)
+    for (const ispRow& r : s.rows)
+      if (r.labelId == 8192 && !size) size = &r;
+  ASSERT_NE(size, nullptr);
+  QWidget* sizeValue = inspector->widgetOf(size->valueWindow);
+  ASSERT_NE(sizeValue, nullptr);
+  QApplication::clipboard()->clear();
+  chooseWhenShown(ispCmdCopySizeInBytes);
+  QTest::mouseClick(sizeValue, Qt::RightButton);
+  const QString bytes = QString::number(std::filesystem::file_size(folder + "/clip.mp4"));
+  auto digits = [] {
+    QString t = QApplication::clipboard()->text();
+    t.remove(QRegularExpression("[^0-9]"));
+    return t;
+  };
+  EXPECT_TRUE(until([&] { return digits() == bytes; })) << QApplication::clipboard()->text().toStdString();
 }
 
 }  // namespace

@@ -561,6 +561,13 @@ strBlock dbCatalogText(const Token& t, uint32_t fieldId, uint32_t maxLength, int
   return allocated(row->text(r));
 }
 
+uint32_t dbGroupedBytesField(uint32_t sizeField) {
+  constexpr uint32_t kUnitsForms[] = {105, 106, 107, 108, 114};
+  for (uint32_t f : kUnitsForms)
+    if (f == sizeField) return sizeField * 10 + 3;
+  return 0;
+}
+
 strBlock dbTokenSizeText(uint64_t bytes, uint32_t fieldId) {
   switch (static_cast<uint16_t>(fieldId)) {
     case 105:

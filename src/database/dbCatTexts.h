@@ -55,6 +55,9 @@ strBlock dbCatalogText(const Token& t, uint32_t fieldId, uint32_t maxLength, int
 // with the byte count; 1053, 1063, 1073, 1083 and 1143 the grouped byte
 // count. Empty for every other id.
 strBlock dbTokenSizeText(uint64_t bytes, uint32_t fieldId);
+// The grouped-byte-count field of a size field in the units form (105, 106,
+// 107, 108, 114: the field id with 3 behind it, as 1053); 0 for any other id.
+uint32_t dbGroupedBytesField(uint32_t sizeField);
 
 // The catalog's medium kind as 8-bit text ("folder on " in front for a
 // folder catalog) into the caller's buffer, cut to size - 1 bytes and

@@ -83,7 +83,7 @@ void ispAddFileSection(const Token& t) {
     ispAddEditRow(&r, ispKindEdit, 8193, normalized(dbText(t, 101)), ispFieldName, 0, true, 0, false);
   }
   text(r, 8497, dbText(t, 4));
-  text(r, 8192, dbText(t, 1052));
+  text(r, 8192, dbText(t, 1052), 0, 105);  // its field: Copy Size in Bytes reads it
   if (tokenHasAttribute(t, attrFolderItem)) {
     dbFolderSizes sizes{};
     dbCheckFolderSizes(&t, &sizes);

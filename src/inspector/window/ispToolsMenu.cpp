@@ -9,6 +9,7 @@
 
 #include "core/conversion.h"
 #include "core/stringEngine.h"
+#include "database/dbCatTexts.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
 #include "frame/iconPictures.h"
@@ -34,21 +35,9 @@ std::u16string findPhrase(uint16_t id) { return dspFindLabel(id, true); }
 
 void toClipboard(const std::u16string& text) { QApplication::clipboard()->setText(qs(text)); }
 
-// The byte-size field of a size row (0: none).
-uint32_t byteField(uint32_t fieldId) {
-  switch (fieldId) {
-    case 105: return 1053;
-    case 106: return 1063;
-    case 107: return 1073;
-    case 108: return 1083;
-    case 114: return 1143;
-    default: return 0;
-  }
-}
-
 void copySize(const ispRow* row) {
   const ispInspector& st = isp();
-  const uint32_t field = row ? byteField(row->fieldId) : 0;
+  const uint32_t field = row ? dbGroupedBytesField(row->fieldId) : 0;
   if (!field) return;
   if (st.multiSelection) {
     uint64_t sum = 0;
