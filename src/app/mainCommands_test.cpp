@@ -491,7 +491,8 @@ TEST_F(shell, AnIViewImportShowsItsThumbnailsInTheProgressWindow) {
     EXPECT_FALSE(preview->geometry().intersects(c->geometry())) << control;
   }
   testui::saveScreenshot(window, "iviewImportProgressPreview");
-  ASSERT_TRUE(until([&] { return catalogNames(tree).contains("Slides"); }));
+  // The rest of the import takes close to a minute on a loaded machine.
+  ASSERT_TRUE(until([&] { return catalogNames(tree).contains("Slides"); }, 200000));
   setImportUiHooks(nullptr);
 }
 

@@ -221,10 +221,10 @@ class shell : public ::testing::Test {
   }
   // Delivers the app events until the condition holds or 60 s passed.
   template <class F>
-  bool until(F f) {
+  bool until(F f, qint64 limitMs = 60000) {
     QElapsedTimer t;
     t.start();
-    while (!f() && t.elapsed() < 60000) {
+    while (!f() && t.elapsed() < limitMs) {
       QApplication::processEvents(QEventLoop::AllEvents, 10);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -105,7 +106,11 @@ std::string disagreeingFile(const std::string& dir, const std::string& name, con
   return exiftool(args) ? file : std::string();
 }
 
-TEST(xmpWriterKeeps, AWriteChangesOnlyWhatItWrites) {
+// One test a file, so that the files run side by side: the made kinds, then
+// the corpus's TIFF and Photoshop files when present.
+class xmpWriterKeepsFile : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(xmpWriterKeepsFile, AWriteChangesOnlyWhatItWrites) {
   if (!haveExiftool()) GTEST_SKIP() << "exiftool missing";
   struct write {
     const char* what;
@@ -132,13 +137,15 @@ TEST(xmpWriterKeeps, AWriteChangesOnlyWhatItWrites) {
        },
        {"XMP-dc:Subject", "XMP-xmp:CreatorTool", "XMP-iptcCore:Keywords", "XMP-lr:HierarchicalSubject"}},
   };
-  // The made kinds, then the corpus's TIFF and Photoshop files when present.
-  std::vector<std::pair<std::string, std::string>> files = {{"photo.jpg", ""}, {"photo.tif", ""}, {"photo.psd", ""},
-                                                            {"photo.dng", ""}};
-  const std::string corpus = testenv::corpusDir();
-  for (const char* c : {"/exiftool-images/Photoshop.psd", "/exiftool-images/GeoTiff.tif", "/exif-samples/tiff/Arbitro.tiff"})
-    if (!corpus.empty() && std::filesystem::exists(corpus + c))
-      files.emplace_back(std::string("corpus") + std::filesystem::path(c).extension().string(), corpus + c);
+  std::vector<std::pair<std::string, std::string>> files;
+  const std::string wanted = GetParam();
+  if (wanted.rfind("photo.", 0) == 0) {
+    files.emplace_back(wanted, "");
+  } else {
+    const std::string corpus = testenv::corpusDir();
+    if (corpus.empty() || !std::filesystem::exists(corpus + wanted)) GTEST_SKIP() << "not in the corpus: " << wanted;
+    files.emplace_back(std::string("corpus") + std::filesystem::path(wanted).extension().string(), corpus + wanted);
+  }
   for (const auto& [name, source] : files) {
     for (const write& w : writes) {
       SCOPED_TRACE(name + " " + source + ": " + w.what);
@@ -182,6 +189,17 @@ TEST(xmpWriterKeeps, AWriteChangesOnlyWhatItWrites) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachFile, xmpWriterKeepsFile,
+                         ::testing::Values("photo.jpg", "photo.tif", "photo.psd", "photo.dng",
+                                           "/exiftool-images/Photoshop.psd", "/exiftool-images/GeoTiff.tif",
+                                           "/exif-samples/tiff/Arbitro.tiff"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           std::string n = std::filesystem::path(i.param).filename().string();
+                           for (char& c : n)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });
 
 // A TIFF's packet in each of its places: a file without XMP gets tag 700
 // in its first IFD written again at the end, a packet that fits the old

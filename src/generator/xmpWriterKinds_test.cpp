@@ -225,11 +225,15 @@ std::vector<write> writes() {
   };
 }
 
-TEST(xmpWriterKinds, EveryWriteIntoEveryKind) {
+// One test a kind, so that the kinds run side by side.
+class xmpWriterKinds : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(xmpWriterKinds, EveryWriteIntoTheKind) {
   if (!haveExiftool() || !testenv::haveTool("convert") || !testenv::haveTool("ffmpeg"))
     GTEST_SKIP() << "exiftool, ImageMagick or ffmpeg missing";
   const std::string originals = testenv::freshDir("originals");
   for (const kind& k : kinds()) {
+    if (std::string(k.name) != GetParam()) continue;
     const std::string original = k.make(originals);
     if (original.empty()) {
       std::printf("%-5s (not made: a tool or the corpus is missing)\n", k.name);
@@ -296,5 +300,9 @@ TEST(xmpWriterKinds, EveryWriteIntoEveryKind) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachKind, xmpWriterKinds,
+                         ::testing::Values("JPEG", "TIFF", "PNG", "HEIF", "RAW", "DNG", "MOV", "MP4", "MP3"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace
