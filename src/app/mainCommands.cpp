@@ -34,7 +34,9 @@
 #include "app/fileChanges.h"
 #include "core/log.h"
 #include "core/memoryEngine.h"
+#include "catalogfiles/catalogFile.h"
 #include "database/database.h"
+#include "database/tokenEngine.h"
 #include "exchange/exportEntry.h"
 #include "exchange/importXMLCatalogs.h"
 #include "findui/find/findWindows.h"
@@ -43,6 +45,8 @@
 #include "uiservices/autoUpdate/autoUpdateWindow.h"
 #include "frame/menus/toolbar.h"
 #include "frame/tokenPreview.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
 #include "generatorlink/writeback/writeBack.h"
 #include "resources/menuTables.h"
 #include "scan/scanRun.h"
@@ -306,6 +310,22 @@ uint8_t selectAll(uint32_t command, const actTarget& a) {
 
 uint8_t newWindow(uint32_t, const actTarget&) { return amShowInNewWindow(currentToken()); }
 
+// Dock Inspector, checked while the inspector is docked: a docked inspector
+// moves to a window of its own, a floating one back to its place.
+uint8_t dockInspector(uint32_t, const actTarget&) {
+  wmMovePane(paneInspector, optGetBool(prfInspectorIsDocked) ? uint32_t(slotOwnWindow) : 0u, true);
+  return 1;
+}
+
+// Reconnect: the current catalog, its folder refreshed, pointed at a place
+// the user picks.
+uint8_t reconnect(uint32_t, const actTarget&) {
+  Token t = currentToken();
+  const Token n = tokenNormalize(t, false);
+  if (n.kind == tokenKindCatalog) lsReconnectCatalog(n.id2, nullptr);
+  return 1;
+}
+
 // An empty catalog of the command's kind in the current catalog folder, or
 // beside the current catalog; nothing on any other token.
 uint8_t newEmptyCatalog(uint32_t command, const actTarget&) {
@@ -364,6 +384,8 @@ constexpr actCommand kCommands[] = {
     {cmdShowPreviousItem, cmdShowNextItem, "view.stepSelection", stepSelection},
     {cmdRemoveFoundItem, cmdDeleteWithFiles, "edit.delete", onActiveView},
     {cmdShowInspector, 0, "view.inspector", plain<inspector>},
+    {cmdDockInspector, 0, "view.dockInspector", dockInspector},
+    {cmdReconnect, 0, "catalog.reconnect", reconnect},
     {amRotateRight, amRotateLeft, "item.rotate", writeBack},
     {amRotate180, amResetRotation, "item.rotate", writeBack},
     {cmdUpdateItemMetadata, 0, "item.updateMetadata", writeBack},

@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "database/dbCatNames.h"
 #include "frame/menus/toolbar.h"
+#include "inspector/ispInstall.h"
+#include "inspector/window/ispWindow.h"
+#include "logCapture.h"
 #include "resources/menuTables.h"
 #include "uiservices/actions.h"
 
@@ -623,6 +627,73 @@ TEST_F(shell, NewEmptyCatalogsFromTheFileMenu) {
   EXPECT_EQ(folderKinds, (std::vector<bool>{false, true}));
   tree->expand(library);
   EXPECT_TRUE(until([&] { return tree->model()->rowCount(library) == 3; }));
+}
+
+// View › Dock Inspector floats the docked inspector in a window of its own
+// and docks it again, its check mark following; Edit › Reconnect... points
+// the current catalog at the folder the user picks and saves it, and does
+// nothing with an item current or when the choice is cancelled.
+TEST_F(shell, DockInspectorAndReconnectFromTheMenus) {
+  ispInstall();
+  ispRegisterPane();
+  optSetBool(prfInspectorIsOpen, 0);
+  optSetBool(prfInspectorIsDocked, 1);
+  auto w = started();
+  w->resize(1100, 700);
+  auto entry = [&](const char* menu, uint32_t command) {
+    auto* m = w->findChild<QMenu*>(menu);
+    emit m->aboutToShow();
+    QAction* a = uiMenuFind(m, command);
+    EXPECT_NE(a, nullptr) << command;
+    return a;
+  };
+  entry("menuView", cmdShowInspector)->trigger();
+  ASSERT_NE(ispWindowObject(), nullptr);
+  EXPECT_FALSE(ispWindowObject()->isWindow());
+  EXPECT_TRUE(entry("menuView", cmdDockInspector)->isChecked());
+  entry("menuView", cmdDockInspector)->trigger();
+  EXPECT_TRUE(ispWindowObject()->isWindow());
+  EXPECT_EQ(optGetBool(prfInspectorIsDocked), 0);
+  EXPECT_FALSE(entry("menuView", cmdDockInspector)->isChecked());
+  entry("menuView", cmdDockInspector)->trigger();
+  EXPECT_FALSE(ispWindowObject()->isWindow());
+  EXPECT_EQ(optGetBool(prfInspectorIsDocked), 1);
+  EXPECT_TRUE(entry("menuView", cmdDockInspector)->isChecked());
+
+  const std::string folder = writeTree();
+  auto* list = folderShown(w.get(), folder, 2);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(dbCatSnapshot().size(), 1u);
+  const uint32_t catId = dbCatSnapshot().front()->catalogId;
+  const std::string moved = testenv::freshDir("moved");
+  auto startPath = [catId] {
+    strBlock t = dbCatText(catId, ceStartPath);
+    const std::string s = text(t);
+    memFreeDA(&t);
+    return s;
+  };
+  g->chosen = moved;
+  {
+    logCapture log(2);
+    list->details()->setFocus();
+    list->details()->setCurrentIndex(list->details()->model()->index(0, 0));
+    entry("menuEdit", cmdReconnect)->trigger();
+    EXPECT_FALSE(log.has("reconnecting catalog")) << "nothing with an item current";
+  }
+  QTreeView* tree = treeOf(w.get());
+  tree->setFocus();
+  const QModelIndex catalog = tree->model()->index(0, 0, tree->model()->index(0, 0));
+  ASSERT_TRUE(catalog.isValid());
+  tree->setCurrentIndex(catalog);
+  wmActivateView(uint32_t(wmPaneViewId(paneCatalogTree)));  // as its focus does
+  g->chosen.clear();
+  entry("menuEdit", cmdReconnect)->trigger();
+  EXPECT_EQ(startPath().find(std::filesystem::path(moved).filename().string()), std::string::npos) << "cancelled";
+  g->chosen = moved;
+  logCapture log(2);
+  entry("menuEdit", cmdReconnect)->trigger();
+  EXPECT_TRUE(log.has("reconnecting catalog to new path..."));
+  EXPECT_NE(startPath().find(std::filesystem::path(moved).filename().string()), std::string::npos) << startPath();
 }
 
 }  // namespace

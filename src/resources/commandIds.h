@@ -43,6 +43,8 @@ enum : uint16_t {
   cmdRatingFirst = 45333,         // the rating keys: 45333 + n stars into the selection's files
   cmdQuickPreview = 40075,   // "Show &Preview": opens or closes the quick preview
   cmdShowInspector = 40024,  // "Show &Inspector": shows or hides the inspector pane
+  cmdDockInspector = 40073,  // "Dock Inspector": the inspector beside the lists or in a window of its own
+  cmdReconnect = 40096,      // "R&econnect...": the current catalog pointed at a new place of its volume
   // The commands that make or change the selection's files (mainFileTools.cpp).
   cmdExportPhotos = 40051,     // "E&xport Photos...": the photo export
   cmdGeotagEarthView = 40047,  // "GeoTag with current Google Earth location"
