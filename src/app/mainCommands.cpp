@@ -43,6 +43,7 @@
 #include "frame/mainMenu/mainMenuState.h"
 #include "frame/menus/columnEditMenus.h"
 #include "uiservices/autoUpdate/autoUpdateWindow.h"
+#include "uiservices/keyTracker.h"
 #include "frame/menus/toolbar.h"
 #include "frame/tokenPreview.h"
 #include "prefs/optionIds.h"
@@ -206,6 +207,16 @@ uint8_t deleteSelection(uint32_t command, const actTarget& a) {
   }
   logMsg(logNormal, "mainOnCommand: delete of this kind not handled yet", kind, 0, LOGSRC, __LINE__);
   return 0;
+}
+
+// The Delete popup's commands go to the active view; in an album "Remove
+// from found items" chosen while the Delete key is held removes the rows
+// from the album, as "Remove from album" does.
+uint8_t deleteOnActiveView(uint32_t command, const actTarget& a) {
+  if (command == cmdRemoveFoundItem && keyTrackerIsDown(Qt::Key_Delete) &&
+      wmPaneToken(0, wmActiveView()).kind == tokenKindAlbum)
+    command = cmdRemoveFromAlbum;
+  return onActiveView(command, a);
 }
 
 uint8_t quit(uint32_t, const actTarget&) {
@@ -382,7 +393,7 @@ constexpr actCommand kCommands[] = {
     {cmdRename, 0, "edit.rename", onActiveView},
     {dspCmdEditSelectAll, 0, "edit.selectAll", selectAll},
     {cmdShowPreviousItem, cmdShowNextItem, "view.stepSelection", stepSelection},
-    {cmdRemoveFoundItem, cmdDeleteWithFiles, "edit.delete", onActiveView},
+    {cmdRemoveFoundItem, cmdRemoveFromAlbum, "edit.delete", deleteOnActiveView},
     {cmdShowInspector, 0, "view.inspector", plain<inspector>},
     {cmdDockInspector, 0, "view.dockInspector", dockInspector},
     {cmdReconnect, 0, "catalog.reconnect", reconnect},

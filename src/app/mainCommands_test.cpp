@@ -697,3 +697,56 @@ TEST_F(shell, DockInspectorAndReconnectFromTheMenus) {
 }
 
 }  // namespace
+
+#include <QKeyEvent>
+
+#include "app/mainCollections.h"
+#include "prefs/optionIds.h"
+
+namespace {
+
+// In an album shown in the item list, "Remove from found items" chosen
+// while the Delete key is held removes the row from the album only, as
+// "Remove from album" does; the catalog keeps it.
+TEST_F(shell, RemoveFromFoundItemsWithDeleteHeldInAnAlbumRemovesFromTheAlbum) {
+  mainRegisterCollections();
+  keyTrackerInstall();
+  optSetBool(prfConfirmDeletion, 0);
+  auto w = started();
+  auto* list = folderShown(w.get(), writeTree(), 2);
+  ASSERT_NE(list, nullptr);
+  list->details()->selectAll();
+  wmActivateView(uint32_t(wmPaneViewId(paneItemList)));
+  viewNotice n{};
+  n.viewId = uint32_t(wmPaneViewId(paneItemList));
+  ASSERT_EQ(tlvGetSelection(list->property(tokenListWidget::listIdProperty).toUInt(), &n.selection), stOk);
+  n.command = cmdSaveAsNewAlbum;
+  emit list->menuChosen(n);
+  ASSERT_EQ(n.answer, 1);
+  wmShowPane(paneCollections, true, true);
+  const int64_t view = wmPaneViewId(paneCollections);
+  ASSERT_GT(view, 0);
+  QTreeView* collections = ttvRecordOf(uint32_t(view))->window;
+  const QModelIndex albums = collections->model()->index(0, 0);
+  collections->expand(albums);
+  ASSERT_TRUE(until([&] { return collections->model()->rowCount(albums) == 1; }));
+  collections->setCurrentIndex(collections->model()->index(0, 0, albums));
+  ASSERT_TRUE(until([&] { return list->details()->model()->rowCount() == 2; })) << "the album's two rows";
+  wmActivateView(uint32_t(wmPaneViewId(paneItemList)));
+  list->details()->setCurrentIndex(list->details()->model()->index(0, 0));
+
+  const uint64_t items = dbCatSnapshot().front()->itemCount;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+  QCoreApplication::sendEvent(qApp, &press);
+  ASSERT_TRUE(keyTrackerIsDown(Qt::Key_Delete));
+  // The menus grey "Remove from found items" in an album: the command comes
+  // as its key (Ctrl+Shift+R) hands it to the main window.
+  ASSERT_EQ(mainOnCommand(cmdRemoveFoundItem), 1);
+  QCoreApplication::sendEvent(qApp, &release);
+  EXPECT_TRUE(until([&] { return list->details()->model()->rowCount() == 1; })) << "the row left the album";
+  EXPECT_TRUE(g->boxes.empty());
+  EXPECT_EQ(dbCatSnapshot().front()->itemCount, items) << "the catalog keeps its rows";
+}
+
+}  // namespace
