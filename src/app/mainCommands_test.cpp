@@ -15,6 +15,8 @@
 
 #include "database/dbCatNames.h"
 #include "frame/menus/toolbar.h"
+#include "frame/quickPreviewDialog.h"
+#include "frame/tokenPreview.h"
 #include "inspector/ispInstall.h"
 #include "inspector/window/ispWindow.h"
 #include "logCapture.h"
@@ -747,6 +749,50 @@ TEST_F(shell, RemoveFromFoundItemsWithDeleteHeldInAnAlbumRemovesFromTheAlbum) {
   EXPECT_TRUE(until([&] { return list->details()->model()->rowCount() == 1; })) << "the row left the album";
   EXPECT_TRUE(g->boxes.empty());
   EXPECT_EQ(dbCatSnapshot().front()->itemCount, items) << "the catalog keeps its rows";
+}
+
+// The Item and View menus over a selected photo, as the user opens them
+// (with ORVISTO_SCREENSHOTS=1 each as a picture): the photo's commands are
+// offered with their keys; Show Preview opens the quick preview and, chosen
+// again, closes it.
+TEST_F(shell, TheItemAndViewMenusOverAPhotoAndShowPreviewTwice) {
+  const std::string photos = corpusPhotoCopies();
+  if (photos.empty()) GTEST_SKIP() << "no corpus";
+  auto w = started();
+  w->resize(1100, 700);
+  w->show();
+  auto* list = folderShown(w.get(), photos, 2);
+  ASSERT_NE(list, nullptr);
+  list->details()->setFocus();
+  wmActivateView(uint32_t(wmPaneViewId(paneItemList)));
+  list->details()->setCurrentIndex(rowNamed(list->details()->model(), "Canon_40D.jpg"));
+  auto opened = [&](const char* name, const char* picture) {
+    auto* m = w->findChild<QMenu*>(name);
+    emit m->aboutToShow();
+    m->popup(w->mapToGlobal(QPoint(name == std::string("menuItem") ? 90 : 130, 20)));
+    testui::pumpUntil([] { return false; }, 150);
+    testui::saveScreenshot(m, picture);
+    m->hide();
+    return m;
+  };
+  QMenu* item = opened("menuItem", "mainMenuItemOverAPhoto");
+  QAction* preview = uiMenuFind(item, cmdQuickPreview);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(preview->isEnabled());
+  EXPECT_TRUE(preview->text().contains("Preview"));
+  ASSERT_NE(uiMenuFind(item, cmdRatingFirst + 3), nullptr) << "the Rating submenu";
+  EXPECT_TRUE(uiMenuFind(item, cmdRatingFirst + 3)->isEnabled());
+  EXPECT_TRUE(uiCommandAction(cmdRatingFirst + 3)->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_3)));
+  QMenu* view = opened("menuView", "mainMenuViewOverAPhoto");
+  EXPECT_NE(uiMenuFind(view, cmdDockInspector), nullptr);
+  EXPECT_NE(uiMenuFind(view, cmdViewDetails), nullptr);
+
+  preview->trigger();
+  ASSERT_TRUE(until([] { return dspQuickPreviewWindow() && dspQuickPreviewWindow()->isVisible(); }));
+  emit item->aboutToShow();
+  preview->trigger();
+  EXPECT_TRUE(until([] { return !dspQuickPreviewWindow() || !dspQuickPreviewWindow()->isVisible(); }))
+      << "chosen again it closes";
 }
 
 }  // namespace
