@@ -762,7 +762,11 @@ TEST_F(shell, ClosingDuringAScanAsksAndNoKeepsItRunning) {
   ASSERT_EQ(mainOnCommand(cmdNewCatalogOfFolder), 1);
   ASSERT_TRUE(until([] { return g->held > 0; }));
   g->answers = {uiAnswerNo, uiAnswerYes};
-  EXPECT_FALSE(w->close());
+  // File › Quit asks as the close box does.
+  QMenu* file = w->findChild<QMenu*>("menuFile");
+  emit file->aboutToShow();
+  uiMenuFind(file, cmdQuit)->trigger();
+  EXPECT_TRUE(w->isVisible());
   ASSERT_EQ(g->boxes.size(), 1u);
   EXPECT_NE(g->boxes[0].find("Are you sure you want to quit Orvisto now ?"), std::string::npos);
   EXPECT_EQ(scnRunningScans(), 1u) << "No keeps the scan running";
