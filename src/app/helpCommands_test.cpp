@@ -78,13 +78,12 @@ TEST_F(shell, TheHelpMenuOpensItsPagesTheDocumentationAndTheLogfile) {
   EXPECT_EQ(docs[0], readme);
   std::filesystem::remove(opened);
 
-  // The menu's states as the next selection sets them: greyed while logging
-  // is off.
+  // The menu's states as it opens: greyed while logging is off, and back
+  // once it is on again, with no new selection between.
   optSetInt(prfLoggingLevel, 0);
-  dspRefreshMainMenu(0, false);
+  emit w->findChild<QMenu*>("menuHelp")->aboutToShow();
   EXPECT_FALSE(uiCommandAction(40053)->isEnabled()) << "logging off: no log to open";
   optSetInt(prfLoggingLevel, 1);
-  dspRefreshMainMenu(0, false);
   strBlock logPath = optGetString(prfLogFilePath, false);
   const std::string log = text(logPath);
   memFreeDA(&logPath);

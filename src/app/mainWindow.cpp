@@ -160,14 +160,18 @@ void mainWindow::buildMenu() {
     if (a->menu() && named < std::size(names)) a->menu()->setObjectName(QString::fromLatin1(names[named++]));
   uiInstallAccelerators(this, 126);
   // The Item menu opens with the checks of the selection as it is then: an
-  // edit in the inspector changes a label or rating without a new selection.
-  if (QMenu* item = bar->findChild<QMenu*>(QStringLiteral("menuItem")))
-    connect(item, &QMenu::aboutToShow, this, [] {
-      tlvSelection s{};
-      if (wmCurrentSelection(&s) != stOk) return;
-      if (!s.kinds && s.count == 1) s.kinds = int16_t(dspTokenKindMask(s.first));
-      actRunUpdate(actContext::mainWindow, menuMainMenu, nullptr, actTarget{actContext::mainWindow, 0, 0, &s, Token{}});
-    });
+  // edit in the inspector changes a label or rating without a new selection;
+  // the Help menu with the states of the options as they are then (Show
+  // logfile while logging is on).
+  for (const char* name : {"menuItem", "menuHelp"})
+    if (QMenu* menu = bar->findChild<QMenu*>(QString::fromLatin1(name)))
+      connect(menu, &QMenu::aboutToShow, this, [] {
+        tlvSelection s{};
+        if (wmCurrentSelection(&s) != stOk) return;
+        if (!s.kinds && s.count == 1) s.kinds = int16_t(dspTokenKindMask(s.first));
+        actRunUpdate(actContext::mainWindow, menuMainMenu, nullptr,
+                     actTarget{actContext::mainWindow, 0, 0, &s, Token{}});
+      });
 
   // The inspector's mark follows its option (the pane's check).
   uiCommandAction(cmdShowInspector)->setCheckable(true);
