@@ -1,10 +1,13 @@
 #include "app/mainInspector.h"
 
+#include "app/findSimilar.h"
 #include "app/mainHooks.h"
+#include "frame/submenus/findSimilarMenu.h"
 #include "inspector/ispEntry.h"
 #include "inspector/ispInspector.h"
 #include "inspector/ispShowing.h"
 #include "prefs/options.h"
+#include "uiservices/actions.h"
 #include "uiservices/menus.h"
 #include "views/panes/windowPanes.h"
 #include "views/window/windowManager.h"
@@ -35,7 +38,27 @@ uint8_t mainToggleInspector(bool shift) {
   return 1;
 }
 
+namespace {
+
+// The inspector's find-similar items: the search of the shown item's value.
+uint8_t inspectorFindSimilar(uint32_t command, const actTarget&) {
+  DA selected = ispSelectedTokens();
+  amFindSimilar(isp().shown, command, selected.count ? &selected : nullptr);
+  memFreeDA(&selected);
+  return 1;
+}
+
+}  // namespace
+
 void mainRegisterInspector() {
+  static const bool commands = actRegister(
+      actContext::inspector, {{dspCmdFindNamed, 0, "inspector.findSimilar", inspectorFindSimilar},
+                              {dspCmdFindExtension, 0, "inspector.findSimilar", inspectorFindSimilar},
+                              {45101, 45107, "inspector.findSimilar", inspectorFindSimilar},
+                              {45151, 45164, "inspector.findSimilar", inspectorFindSimilar},
+                              {45166, 45169, "inspector.findSimilar", inspectorFindSimilar},
+                              {45171, 45176, "inspector.findSimilar", inspectorFindSimilar}});
+  (void)commands;
   mainHooks m{};
   m.freeInspector = ispRelease;
   mergeMainHooks(m);

@@ -6,13 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/mainFind.h"
 #include "database/dbItems.h"
+#include "findui/find/findWindows.h"
+#include "findui/find/model/findWindowRecords.h"
+#include "search/findEngine.h"
+#include "search/queryEngine.h"
 #include "database/dbTokenValues.h"
 #include "frame/menus/choiceLists.h"
 #include "inspector/ispContentMenus.h"
@@ -42,6 +49,7 @@ class inspectorShell : public shell {
     shell::SetUp();
     ispInstall();
     ispRegisterPane();
+    mainRegisterInspector();  // as the program's start does
     optSetBool(prfInspectorIsOpen, 0);
     optSetBool(prfInspectorIsDocked, 1);
   }
@@ -665,7 +673,9 @@ TEST_F(inspectorShell, ARightClickOnARowOpensItsContentToolsMenu) {
   // Editing is on: "Save Changes" and "Discard Changes".
   EXPECT_EQ(entries, (QStringList{"Settings", "44103", "3779", "3780", "40161", "40160", "40162", "45001", "45003"}))
       << entries.join(", ").toStdString();
-  EXPECT_EQ(enabled, (QStringList{"Settings", "44103", "3779", "3780"})) << enabled.join(", ").toStdString();
+  // The web look-ups have no handler yet.
+  EXPECT_EQ(enabled, (QStringList{"Settings", "44103", "3779", "3780", "45001", "45003"}))
+      << enabled.join(", ").toStdString();
   EXPECT_TRUE(until([&] { return QApplication::clipboard()->text() == QStringLiteral("clip.mp4"); }))
       << QApplication::clipboard()->text().toStdString();
 
@@ -687,6 +697,128 @@ TEST_F(inspectorShell, ARightClickOnARowOpensItsContentToolsMenu) {
     return t;
   };
   EXPECT_TRUE(until([&] { return digits() == bytes; })) << QApplication::clipboard()->text().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The menu that pops up next, read from the top ("-" a separator, a
+// submenu by its text, else the command; grey entries in parentheses), shown
+// beside the window in a screenshot and then left with the command (0:
+// closed with Escape).
+const QStringList& readMenuWhenShown(QWidget* window, const char* screenshot, uint32_t command, bool* seen) {
+  static QStringList entries;
+  entries.clear();
+  *seen = false;
+  auto* look = new QTimer;
+  QObject::connect(look, &QTimer::timeout, [=] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    look->stop();
+    look->deleteLater();
+    for (QAction* a : menu->actions()) {
+      QString id = a->isSeparator() ? QStringLiteral("-") : a->menu() ? a->text() : QString::number(uiActionCommand(a));
+      if (!a->isSeparator() && !a->isEnabled()) id = "(" + id + ")";
+      entries << id;
+    }
+    QPixmap shot(window->width() + menu->width() + 8, std::max(window->height(), menu->height()));
+    shot.fill(Qt::white);
+    QPainter p(&shot);
+    p.drawPixmap(0, 0, window->grab());
+    p.drawPixmap(window->width() + 8, 0, menu->grab());
+    p.end();
+    QLabel board;
+    board.setPixmap(shot);
+    board.resize(shot.size());
+    testui::saveScreenshot(&board, screenshot);
+    *seen = true;
+    if (QAction* chosen = command ? uiMenuFind(menu, command) : nullptr) {
+      menu->setActiveAction(chosen);
+      QTest::keyClick(menu, Qt::Key_Return);
+    } else {
+      QTest::keyClick(menu, Qt::Key_Escape);
+    }
+  });
+  look->start(20);
+  return entries;
+}
+
+// The right click on a value edit as the desktop delivers it.
+void rightClickEdit(QWidget* edit) {
+  auto* area = qobject_cast<QAbstractScrollArea*>(edit);
+  QWidget* target = area ? area->viewport() : edit;
+  const QPoint at(8, 8);
+  QContextMenuEvent e(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+  QApplication::sendEvent(target, &e);
+}
+
+// While editing a photo's IPTC/XMP values, a right click on the Keywords
+// edit shows the edit-field menu with its keyword block; on the Caption edit
+// "Find Non-Empty Caption" opens the find pane with that criterion ("@@").
+TEST_F(inspectorShell, TheEditFieldMenuOfACaptionFindsNonEmptyCaptions) {
+  const std::string folder = corpusPhotoCopies();
+  if (folder.empty()) GTEST_SKIP() << "no corpus";
+  mainRegisterFind();
+  optSetBool(prfAllowEditIPTC, 1);
+  optSetBool(prfIsOffline, 0);
+  auto w = started();
+  w->resize(1200, 900);
+  auto* list = folderShown(w.get(), folder, 2);
+  ASSERT_NE(list, nullptr);
+  ispWindow* inspector = shownInspector();
+  ASSERT_NE(inspector, nullptr);
+  list->details()->setFocus();
+  list->details()->setCurrentIndex(rowNamed(list->details()->model(), "Canon_40D.jpg"));
+  auto editOf = [&](uint32_t field) -> QWidget* {
+    for (const ispSection& s : isp().sections)
+      for (const ispRow& r : s.rows)
+        if (r.fieldId == field && r.valueWindow) return inspector->widgetOf(r.valueWindow);
+    return nullptr;
+  };
+  ASSERT_TRUE(until([&] { return isp().metadataWritable && isp().editing && editOf(2000) && editOf(ispFieldKeywords); }));
+  testui::pumpUntil([] { return false; }, 300);
+
+  QApplication::clipboard()->clear();
+  bool seen = false;
+  const QStringList& keywords = readMenuWhenShown(w.get(), "inspectorEditFieldMenuOfKeywords", 0, &seen);
+  rightClickEdit(editOf(ispFieldKeywords));
+  ASSERT_TRUE(until([&] { return seen; })) << "no menu on the keywords";
+  // Without keywords the adding and the find are grey; Cut, Copy and Delete
+  // without a selection.
+  const QStringList keywordBlock{"40119", "(40120)", "(40133)", "-", "Settings", "-"};
+  EXPECT_GE(keywords.indexOf("40119"), 0) << keywords.join(", ").toStdString();
+  EXPECT_EQ(keywords.mid(keywords.indexOf("40119"), keywordBlock.size()), keywordBlock)
+      << keywords.join(", ").toStdString();
+  EXPECT_EQ(keywords.mid(0, 3), (QStringList{"3779", "3780", "-"})) << keywords.join(", ").toStdString();
+  EXPECT_EQ(keywords.mid(keywords.size() - 7),
+            (QStringList{"(44102)", "(44103)", "(44104)", "(44105)", "(44106)", "-", "40040"}))
+      << keywords.join(", ").toStdString();
+
+  QWidget* caption = editOf(2000);
+  const QStringList& captionMenu = readMenuWhenShown(w.get(), "inspectorEditFieldMenuOfCaption", ispCmdFindNonEmpty, &seen);
+  rightClickEdit(caption);
+  ASSERT_TRUE(until([&] { return seen; })) << "no menu on the caption";
+  EXPECT_EQ(captionMenu.mid(0, 12), (QStringList{"3779", "3780", "-", "40145", "40144", "-", "Metadata Presets",
+                                                 "(44018)", "(44017)", "-", "Settings", "-"}))
+      << captionMenu.join(", ").toStdString();
+  auto criterion = [] {
+    const int64_t view = wmPaneViewId(paneFind);
+    if (view <= 0) return std::string();
+    findQuery q = findWndGetQuery(uint32_t(view));
+    std::string out;
+    if (const auto* c = static_cast<const findCriterion*>(memAtDA(&q.rows, 0)))
+      out = std::to_string(c->kind) + " " + std::to_string(c->op) + " " + text(c->value);
+    queryFree(&q, 0);
+    return out;
+  };
+  EXPECT_TRUE(until([&] { return criterion() == "9 1 @@"; })) << criterion();
+  fndeShutdownFinds(10000);
+  testui::pumpUntil([] { return false; }, 200);
+  for (uint32_t id : findWndIds()) findWndClose(id, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  w.reset();
+  fndeFreeFindContexts();
 }
 
 }  // namespace

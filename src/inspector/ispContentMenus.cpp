@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/conversion.h"
 #include "core/stringEdit.h"
@@ -92,6 +93,19 @@ constexpr uint16_t strSettings = 9206, strChangeItemDates = 9180, strVarious = 8
                    strEditPresets = 9076, strUseAsPreset = 9077, strKbps = 8247;
 constexpr uint16_t strVideos = 14034, strPhotos = 14035, strSongs = 14033, strBooks = 14036;
 constexpr uint32_t iconSettings = 889, iconEditValues = 900;
+
+// "Metadata Presets" with the presets of the context.
+ispMenuEntry presetsPopup(const ispMenuContext& c, bool greyNew = false) {
+  ispMenuEntry e;
+  e.kind = menuEntryKind::popup;
+  e.text = text(strMetadataPresets);
+  e.submenu = c.presets;
+  if (e.submenu.empty())
+    e.submenu = {item(ispCmdEditPresets, text(strEditPresets)), separator(), item(ispCmdUseAsPreset, text(strUseAsPreset))};
+  for (ispMenuEntry& s : e.submenu)
+    if (s.command == ispCmdUseAsPreset) s.grey = s.grey || greyNew;
+  return e;
+}
 
 // A menu under construction: appended entries, or inserted right after
 // "Copy" or at a place counted from the top.
@@ -304,8 +318,7 @@ class contentMenu {
   }
 
   void iptcTools() {
-    m_.append(popup(strMetadataPresets, {item(40146, text(strEditPresets)), separator(),
-                                         item(49001, text(strUseAsPreset))}));
+    m_.append(presetsPopup(c_));
     m_.append(item(ispCmdCopyXmpRecord, text(9014)));
     if (ispRowIsCreatorField(row_)) m_.append(item(ispCmdCopyContactRecord, text(9159)));
     const bool tagsOff = !st_.metadataWritable || optGetBool(prfIsOffline) || !optGetBool(prfAllowEditIPTC);
@@ -471,4 +484,122 @@ std::vector<ispMenuEntry> ispContentMenu(uint16_t viewKind, bool list, bool pers
                                          uint32_t sectionId, const ispMenuContext& context) {
   if (!row) return ispSettingsMenu();
   return contentMenu(*row, sectionId, context).build(viewKind, list, persons, iptc);
+}
+
+std::u16string ispTagText(std::u16string_view text) {
+  std::u16string tag;
+  for (char16_t ch : text)
+    if (ch != u' ') tag += ch;
+  for (char16_t strip : {u'#', u'@'}) {
+    const size_t first = tag.find_first_not_of(strip);
+    if (first == std::u16string::npos) return {};
+    tag = tag.substr(first, tag.find_last_not_of(strip) - first + 1);
+  }
+  return tag;
+}
+
+namespace {
+
+// The edit-field menu's blocks, each put above those before it.
+class editFieldMenu {
+ public:
+  editFieldMenu(const ispRow& row, const ispMenuContext& c) : row_(row), c_(c), st_(isp()) {
+    value_ = windowText(row.valueWindow);
+    label_ = windowText(row.labelWindow);
+  }
+
+  std::vector<ispMenuEntry> build(bool keywords, bool iptc) {
+    ispMenuEntry settings = popup(strSettings, ispSettingsMenu());
+    settings.iconId = iconSettings;
+    top({settings, separator()});
+    const bool persons = row_.fieldId == ispFieldPersons;
+    const bool annotation = ispIsAnnotationRow(row_);
+    if (keywords)
+      vocabularyTools({item(ispCmdShowKeywords, text(8939), c_.keywordPaneShown),
+                       item(ispCmdAddKeywords, text(8940), false, value_.empty() || c_.keywordsReadOnly),
+                       item(ispCmdFindKeywords, text(9004), false, value_.empty())});
+    if (persons)
+      vocabularyTools({item(ispCmdShowPeople, text(9060), c_.peoplePaneShown),
+                       item(ispCmdAddPeople, text(9059), false, value_.empty() || c_.peopleReadOnly),
+                       item(ispCmdFindPeople, text(9058), false, value_.empty())});
+    if (annotation)
+      top({item(ispCmdShowAnnotations, text(9130), c_.annotationsPaneShown),
+           item(ispCmdPasteAnnotationsRecord, text(9147), false, !st_.metadataWritable || !c_.clipboardHasText),
+           item(ispCmdCopyAnnotationsRecord, text(9146), false, !ispAnnotationsHaveValues()), separator()});
+    if (iptc) iptcTools();
+    if (annotation) {
+      std::vector<ispMenuEntry> g;
+      if (!value_.empty())
+        g = {item(ispCmdFindAnyAnnotation, replaced(text(9177), u"@@", value_)),
+             item(ispCmdFindAnnotation, replaced(replaced(text(9243), u"@%@", label_), u"@@", value_))};
+      g.push_back(item(ispCmdFindNonEmpty, text(9072) + label_));
+      g.push_back(item(ispCmdFindEmpty, text(9071) + label_));
+      g.push_back(separator());
+      top(std::move(g));
+    }
+    top({item(ispCmdSaveChanges, text(8959)), item(ispCmdEditValues, text(8960)), separator()});
+    return std::move(entries_);
+  }
+
+ private:
+  static ispMenuEntry popup(uint16_t textId, std::vector<ispMenuEntry> sub) {
+    ispMenuEntry e;
+    e.kind = menuEntryKind::popup;
+    e.text = text(textId);
+    e.submenu = std::move(sub);
+    return e;
+  }
+  // The group, in its order from the top, above what stands already.
+  void top(std::vector<ispMenuEntry> group) { entries_.insert(entries_.begin(), group.begin(), group.end()); }
+  // A vocabulary's group: its items, the tag item when there is one, a separator.
+  void vocabularyTools(std::vector<ispMenuEntry> group) {
+    if (std::optional<ispMenuEntry> tag = tagItem()) group.push_back(std::move(*tag));
+    group.push_back(separator());
+    top(std::move(group));
+  }
+
+  // "Find #tag on Instagram" of the selection, or of a value without a line
+  // break; none for the various mark and a row of several values.
+  std::optional<ispMenuEntry> tagItem() const {
+    if (value_.empty()) return std::nullopt;
+    if (c_.editSelection.empty() && value_.find_first_of(u"\r\n") != std::u16string::npos) return std::nullopt;
+    const std::u16string tag = ispTagText(c_.editSelection.empty() ? value_ : c_.editSelection);
+    if (tag.empty() || tag == ispVariousMark() || row_.number == -2) return std::nullopt;
+    return item(ispCmdFindTag, replaced(text(9021), u"@@", tag));
+  }
+
+  void iptcTools() {
+    const bool iptcValues = ispIptcHasValues(), annotationValues = ispAnnotationsHaveValues();
+    const bool none = !iptcValues && !annotationValues;
+    std::vector<ispMenuEntry> g;
+    const uint32_t f = row_.fieldId;
+    if (!value_.empty() && (f == 2001 || f == 2002 || f == 2003 || (f >= 2005 && f <= 2011) || f == 2124))
+      g.push_back(item(ispCmdFindIptcValue,
+                       replaced(c_.findLabel ? c_.findLabel(14055) : text(14055), u"@@", label_) + value_ + u"'"));
+    if (ispRowIsSearchable(row_)) {
+      const std::u16string name = text(row_.labelId);
+      g.push_back(item(ispCmdFindNonEmpty, text(9072) + name));
+      g.push_back(item(ispCmdFindEmpty, text(9071) + name));
+      g.push_back(separator());
+    }
+    g.push_back(presetsPopup(c_, !iptcValues));
+    g.push_back(item(ispCmdPasteXmpRecord, text(9013), false, !st_.metadataWritable || !c_.clipboardHasRecord));
+    g.push_back(item(ispCmdCopyXmpRecord, text(9014), false, none));
+    if (ispRowIsCreatorField(row_)) g.push_back(item(ispCmdCopyContactRecord, text(9159)));
+    g.push_back(separator());
+    top(std::move(g));
+  }
+
+  const ispRow& row_;
+  const ispMenuContext& c_;
+  const ispInspector& st_;
+  std::u16string value_, label_;
+  std::vector<ispMenuEntry> entries_;
+};
+
+}  // namespace
+
+std::vector<ispMenuEntry> ispEditFieldEntries(const ispRow& row, bool keywords, bool iptc,
+                                              const ispMenuContext& context) {
+  return editFieldMenu(row, context).build(keywords, iptc);
 }

@@ -36,6 +36,13 @@ struct ispMenuContext {
   bool clipboardHasBitmap = false;
   bool shownKindHasXmp = false;   // the shown item's file kind can carry XMP
   std::u16string editTagsText;    // the main menu's "Edit XMP/IPTC tags"
+  // The "Metadata Presets" submenu (a preset's item, then "Edit Metadata
+  // Presets..." and "Use as new Metadata Preset"); empty: the two alone.
+  std::vector<ispMenuEntry> presets;
+  // The edit-field menu: the value edit's selected text, and what the
+  // clipboard holds.
+  std::u16string editSelection;
+  bool clipboardHasText = false, clipboardHasRecord = false;
 };
 
 // Commands of the content tools menu that the settings submenu does not hold.
@@ -49,6 +56,30 @@ enum : uint32_t {
   ispCmdCopyAnnotationsRecord = 40156,
   ispCmdCopyContactRecord = 40158,
   ispCmdEditTags = 40122,
+  ispCmdShowStoredPreview = 40100,
+  ispCmdShowKeywords = 40119,
+  ispCmdAddKeywords = 40120,
+  ispCmdFindKeywords = 40133,
+  ispCmdFindTag = 40138,  // "Find #@@ on Instagram"
+  ispCmdExtendedCatalogs = 40139,
+  ispCmdFindPeople = 40140,
+  ispCmdAddPeople = 40141,
+  ispCmdShowPeople = 40142,
+  ispCmdEditPresets = 40146,
+  ispCmdShowAnnotations = 40154,
+  ispCmdPasteAnnotationsRecord = 40157,
+  ispCmdFindOnBandcamp = 40159,
+  ispCmdFindOnWikipedia = 40160,
+  ispCmdFindOnMovieDb = 40161,
+  ispCmdFindOnImdb = 40162,
+  ispCmdFindAnyAnnotation = 40166,
+  ispCmdFindAnnotation = 40173,
+  ispCmdPasteXmpRecord = 44018,
+  ispCmdFindExifValue = 45165,
+  ispCmdFindIptcValue = 45170,
+  ispCmdUseAsPreset = 49001,
+  ispCmdPresetFirst = 49200,  // + the preset's id
+  ispCmdPresetLast = 49999,
 };
 
 // The content tools menu of the row (null: a section header, which gives the
@@ -58,6 +89,18 @@ enum : uint32_t {
 // icon 900.
 std::vector<ispMenuEntry> ispContentMenu(uint16_t viewKind, bool list, bool persons, bool iptc, const ispRow* row,
                                          uint32_t sectionId, const ispMenuContext& context);
+
+// The inspector's own entries of the edit-field menu of the row, from the
+// top: "Save Changes" and "Discard Changes", the annotation finds, the IPTC/
+// XMP tools with the row's finds, the annotation tools, the people and the
+// keyword tools (keywords: the keyword rows; iptc: a field of 2000 to 2200),
+// then "Settings" (icon 889) and a separator, above which the edit items of
+// menu 175 follow.
+std::vector<ispMenuEntry> ispEditFieldEntries(const ispRow& row, bool keywords, bool iptc,
+                                              const ispMenuContext& context);
+// The tag of "Find #@@ on Instagram" from the value edit's text (or its
+// selection): blanks removed, then '#' and then '@' stripped at both ends.
+std::u16string ispTagText(std::u16string_view text);
 
 // Commands of the settings submenu.
 enum : uint32_t {

@@ -219,4 +219,83 @@ TEST_F(ContentMenu, FindsOfExifRowsAndAVideosFileName) {
                                             "45003 Find all items with extension \".mkv\""}));
 }
 
+// The edit-field menu from the top: Save and Discard, the row's finds and
+// IPTC/XMP tools, the annotation tools, the people and keyword tools, then
+// "Settings" above menu 175's items. The tag item takes the selection (or a
+// one-line value) with "#" and "@" stripped; a read-only keyword list greys
+// "Add these keywords" alone.
+TEST_F(ContentMenu, TheEditFieldMenuOfItsRows) {
+  const std::vector<std::string> head{"3779 Save Changes", "3780 Discard Changes", "-"};
+  const std::vector<std::string> tail{settings, "-"};
+  struct fieldCase {
+    const char* what;
+    ispRow row;
+    std::u16string selection;
+    bool keywordsReadOnly;
+    std::vector<std::string> middle;
+  };
+  const ispRow caption = ispMakeRow(ispKindText, ispKindTallEdit, 2000, 8366, u"Harbour at dusk");
+  const ispRow keywords = ispMakeRow(ispKindText, ispKindTallEdit, 2139, 8952, u"#beach@\r\nsea");
+  const ispRow headline = ispMakeRow(ispKindText, ispKindEdit, 2005, 8370, u"Storm");
+  const std::vector<std::string> iptc{"> Metadata Presets", "44018 Paste XMP record (grey)", "44017 Copy XMP record",
+                                      "-"};
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const fieldCase cases[] = {
+      {"caption", caption, u"", false,
+       with({"40145 Find Non-Empty Caption", "40144 Find Empty Caption", "-"}, iptc)},
+      {"creator's headline with its value find", headline, u"", false,
+       with({"45170 Find all IPTC/XMP with Headline 'Storm'", "40145 Find Non-Empty Headline",
+             "40144 Find Empty Headline", "-", "> Metadata Presets", "44018 Paste XMP record (grey)",
+             "44017 Copy XMP record", "40158 Copy XMP Contact info record", "-"},
+            {})},
+      {"keywords, one word selected", keywords, u" #beach@ ", false,
+       with(iptc, {"40119 Show Keywords...", "40120 Add these keywords", "40133 Find items with these keywords",
+                   "40138 Find #beach on Instagram", "-"})},
+      {"keywords of two lines, read-only list", keywords, u"", true,
+       with(iptc, {"40119 Show Keywords...", "40120 Add these keywords (grey)", "40133 Find items with these keywords",
+                   "-"})},
+  };
+  for (const fieldCase& c : cases) {
+    SetUp();
+    isp().editing = true;
+    isp().sections.push_back(ispMakeSection(ispSecIptc, {c.row}));
+    ispLayout();
+    ispRow* r = nullptr;
+    ASSERT_EQ(ispFindField(c.row.fieldId, &r), stOk) << c.what;
+    context.editSelection = c.selection;
+    context.keywordsReadOnly = c.keywordsReadOnly;
+    const bool words = c.row.fieldId == ispFieldKeywords;
+    EXPECT_EQ(lines(ispEditFieldEntries(*r, words, true, context)), with(with(head, c.middle), tail)) << c.what;
+  }
+}
+
+// An annotation row: its finds by name and value at the top, then its tools;
+// pasting an annotations record needs text on the clipboard.
+TEST_F(ContentMenu, TheEditFieldMenuOfAnAnnotation) {
+  isp().editing = true;
+  isp().sections.push_back(
+      ispMakeSection(ispSecAnnotations, {ispMakeRow(ispKindText, ispKindMultiEdit, 63001, 63001, u"Model=Mara")}));
+  ispLayout();
+  ispRow* r = nullptr;
+  ASSERT_EQ(ispFindField(63001, &r), stOk);
+  context.clipboardHasText = true;
+  context.annotationsPaneShown = true;
+  EXPECT_EQ(lines(ispEditFieldEntries(*r, false, false, context)),
+            (std::vector<std::string>{"3779 Save Changes", "3780 Discard Changes", "-",
+                                      "40166 Find any annotation containing 'Mara'",
+                                      "40173 Find annotation 'Model' containing 'Mara'", "40145 Find Non-Empty Model",
+                                      "40144 Find Empty Model", "-", "40154 Show Annotations [x]",
+                                      "40157 Paste XMP Annotations record", "40156 Copy XMP Annotations record", "-",
+                                      settings, "-"}));
+}
+
+TEST(ContentMenus, TheTagTextOfASelection) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"#beach@", u"beach"}, {u" sea side ", u"seaside"}, {u"@#x#@", u"#x#"}, {u"##", u""}, {u"a@b", u"a@b"}};
+  for (const auto& [in, want] : cases) EXPECT_EQ(ispTagText(in), want) << std::string(in.begin(), in.end());
+}
+
 }  // namespace

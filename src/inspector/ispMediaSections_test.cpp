@@ -26,6 +26,7 @@
 #include "generator/fnkOptions.h"
 #include "inspector/ispElements.h"
 #include "inspector/ispInspector.h"
+#include "inspector/ispContentMenus.h"
 #include "inspector/ispInstall.h"
 #include "inspector/ispSectionRows_test.h"
 #include "inspector/ispShowing.h"
@@ -33,6 +34,7 @@
 #include "prefs/options.h"
 #include "readers/image/mediaInfo.h"
 #include "readers/media/mp3tags.h"
+#include "resources/stringTable.h"
 #include "scannedCatalogs.h"
 #include "startup/programStart.h"
 #include "testEnv.h"
@@ -622,6 +624,54 @@ TEST_F(MediaBuilders, ContentCutAtTheLimitOnAWholeCharacter) {
     EXPECT_EQ(text.find(u'\uFFFD'), std::u16string::npos) << "no broken character";
   }
   fnkOptionsRelease();
+}
+
+
+// "@f@" of a find phrase as the program fills it.
+std::u16string findAll(uint16_t id) {
+  std::u16string t(resStringText(id));
+  if (size_t at = t.find(u"@f@"); at != std::u16string::npos) t.replace(at, 3, u"Find all");
+  return t;
+}
+
+// The content tools menu over a real song: its title offers the find of
+// songs of that title and the Bandcamp look-up at the top; its bit rate the
+// find with " kbps" once; its size row copies the byte count.
+TEST_F(MediaSections, TheContentToolsMenuOfTagBitRateAndSizeRows) {
+  const std::vector<std::string> head{"0 Settings", "-", "44103 Copy"};
+  const std::vector<std::string> editing{"-", "3779 Save Changes", "3780 Discard Changes"};
+  auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  struct menuCase {
+    uint32_t section;
+    uint16_t label;
+    std::vector<std::string> want;
+  };
+  const menuCase cases[] = {
+      {ispSecId3, 8445,
+       join({{"45103 Find all songs named \"Silence\"", "40159 Find 'Silence' on Bandcamp", "-"}, head, editing,
+             {"40145 Find Non-Empty Title", "40144 Find Empty Title", "-"}})},
+      {ispSecId3, 8444, join({head, editing, {"-", "45105 Find all songs with a bitrate of 32 kbps"}})},
+      {ispSecInformation, 8192, join({head, {"40176 Copy Size in Bytes"}, editing})},
+  };
+  ispMenuContext context;
+  context.findLabel = findAll;
+  shown("silence-44-s.mp3");
+  for (const menuCase& c : cases) {
+    const ispSection* sec = sectionOf(c.section);
+    ASSERT_NE(sec, nullptr) << c.section;
+    const ispRow* row = nullptr;
+    for (const ispRow& r : sec->rows)
+      if (r.labelId == c.label && !row) row = &r;
+    ASSERT_NE(row, nullptr) << c.label;
+    std::vector<std::string> lines;
+    for (const ispMenuEntry& e : ispContentMenu(row->viewKind, false, false, false, row, c.section, context))
+      lines.push_back(e.kind == menuEntryKind::separator ? "-" : std::to_string(e.command) + " " + utf8(e.text));
+    EXPECT_EQ(lines, c.want) << c.label;
+  }
 }
 
 }  // namespace

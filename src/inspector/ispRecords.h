@@ -92,6 +92,9 @@ enum : uint32_t {
   ispFieldName = 64237,
   ispFieldComment = 64238,
   ispFieldTags = 64239,
+  ispFieldPersons = 2135,   // the IPTC/XMP people
+  ispFieldKeywords = 2139,  // the IPTC/XMP keywords
+  ispFieldXmpDate = 2117,   // the XMP recording date
   ispFieldColorLabel = 64240,
   ispFieldSerial = 64242,
   ispFieldLocation = 64243,

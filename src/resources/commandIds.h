@@ -20,6 +20,7 @@ enum : uint16_t {
   cmdPreferences = 39923,    // "&Preferences...": the Preferences sheet on its first page
   cmdQuickFind = 40068,      // "&QuickFind...": the QuickFind box's text searched, else the focus into the box
   cmdDisplayFilter = 40134,  // "Show Dis&play Filter": shows or hides the display filter panel
+  cmdOfflineMode = 40131,    // "&Offline mode...": checked while option 451 is on
   cmdShowInExplorer = 40014,  // "&Show In Explorer": the current token shown in the file manager
   cmdOpen = 40015,            // "&Open": the selection, each token with its program or in the panes
   cmdOpenWith = 40102,        // "Open &With...": the desktop's application chooser for the current item

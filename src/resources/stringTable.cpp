@@ -975,6 +975,7 @@ constexpr entry kTable[] = {
     {9144, u"annotations found"},
     {9145, u"Gathering all annotations from Library"},
     {9146, u"Copy XMP Annotations record"},
+    {9147, u"Paste XMP Annotations record"},
     {9148, u"Creator Contact Info"},
     {9149, u"Has XMP contact infos"},
     {9150, u"Has No XMP contact infos"},

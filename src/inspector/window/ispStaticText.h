@@ -16,6 +16,7 @@ class ispStaticText final : public QLabel {
   // A picture in place of the text, kept over resizes.
   void setPicture(const QPixmap& picture);
   const QString& fullText() const { return full_; }
+  const QPixmap& picture() const { return picture_; }
 
  public:
   std::function<void()> onLeftPress;

@@ -1,5 +1,6 @@
 #include "inspector/window/ispTextEdit.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 
@@ -47,4 +48,13 @@ void ispTextEdit::keyPressEvent(QKeyEvent* e) {
 void ispTextEdit::focusInEvent(QFocusEvent* e) {
   QTextEdit::focusInEvent(e);
   if (onFocus) onFocus();
+}
+
+void ispTextEdit::contextMenuEvent(QContextMenuEvent* e) {
+  if (!onContextMenu) {
+    QTextEdit::contextMenuEvent(e);
+    return;
+  }
+  e->accept();
+  onContextMenu(e->globalPos());
 }

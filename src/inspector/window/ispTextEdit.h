@@ -16,12 +16,15 @@ class ispTextEdit final : public QTextEdit {
 
  public:
   std::function<void()> onFocus;
+  // The right click's menu at the screen point (unset: the edit's own).
+  std::function<void(QPoint globalPos)> onContextMenu;
 
  protected:
   void insertFromMimeData(const QMimeData* source) override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void keyPressEvent(QKeyEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
 
  private:
   bool single_;

@@ -1,5 +1,7 @@
 #include "inspector/window/ispWindow.h"
 
+#include "inspector/window/ispToolsMenu.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -307,6 +309,7 @@ QWidget* ispWindow::makeWidget(ispHandle h, const ispControl& c) {
         if (ispFindRowOfWindow(h, &row, ispRoleAny | ispRoleEditable) == stOk && row && row->fieldId)
           isp().lastFocusedField = row->fieldId;
       };
+      e->onContextMenu = [this, h, e](QPoint p) { editFieldMenu(h, e, p); };
       w = e;
       break;
     }
@@ -626,6 +629,16 @@ void ispWindow::rightClick(ispHandle h, QPoint p) {
   uint32_t section = 0;
   if (ispSectionOfHeader(h, &section) == stOk)
     ispWindowUp().contentMenu(h, controlId, p.x(), p.y(), 0, false, false, false, nullptr);
+}
+
+void ispWindow::editFieldMenu(ispHandle h, QWidget* edit, QPoint p) {
+  dspCloseQuickPreview();
+  emit menuRequested(p);
+  ispRow* row = nullptr;
+  if (ispFindRowOfWindow(h, &row, ispRoleAny | ispRoleEditable) != stOk || !row) return;
+  const bool keywords = row->fieldId == ispFieldKeywords || row->fieldId == ispFieldTags;
+  if (!keywords && !ispIsEditKind(ispRowShownKind(*row))) return;
+  ispEditFieldMenu(row, keywords, ispIsIptcField(row->fieldId), edit);
 }
 
 void ispWindow::focusNext(QWidget* from, bool backwards) { ispFocusNext(handleOf(from), backwards); }

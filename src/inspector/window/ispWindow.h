@@ -90,6 +90,8 @@ class ispWindow final : public QWidget, public ispControlObserver, public ispCon
   void headerClicked(ispHandle h);
   void toolButton(uint16_t id, ispHandle h);
   void rightClick(ispHandle h, QPoint globalPos);
+  // The edit-field menu of the row whose value edit was right-clicked.
+  void editFieldMenu(ispHandle h, QWidget* edit, QPoint globalPos);
   void focusNext(QWidget* from, bool backwards);
   void showToolTip(ispHandle h, QPoint globalPos, QWidget* w);
   // The window's rectangle on the screen, a floating one's frame included.

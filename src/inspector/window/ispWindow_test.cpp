@@ -38,6 +38,7 @@
 #include "inspector/ispScrolling.h"
 #include "inspector/ispShowing.h"
 #include "inspector/ispTaggedJpegs_test.h"
+#include "inspector/window/ispCommands.h"
 #include "inspector/window/ispDateEdit.h"
 #include "inspector/window/ispHeaderButton.h"
 #include "inspector/window/ispPane.h"
@@ -691,6 +692,28 @@ TEST_F(InspectorWindow, ClosingSavesFirst) {
   EXPECT_EQ(optGetBool(prfInspectorIsOpen), 0);
   EXPECT_EQ(ispWindowObject(), nullptr);
   EXPECT_FALSE(isp().windowExists);
+}
+
+// Several items with pending edits: setting their XMP date saves the edits
+// first; when the user goes back to the edits nothing is written and the
+// edits stay.
+TEST_F(InspectorWindow, AnXmpDateOfSeveralItemsWaitsForTheEditsToBeSaved) {
+  docked();
+  heard::selected = items;
+  tlvSelection both;
+  both.tokens = items;
+  both.count = items.size();
+  ispShowSelection(both, 0);
+  ASSERT_TRUE(isp().multiSelection);
+  edit(ispFieldComment)->setPlainText(QStringLiteral("both"));
+  heard::answer = uiAnswerNo;
+  ispRunCommand(amDateFromExif, ispCommandScope{}, 0);
+  EXPECT_EQ(heard::asked.size(), 1u);
+  EXPECT_TRUE(heard::writes.empty());
+  EXPECT_TRUE(isp().editing);
+  ASSERT_NE(edit(ispFieldComment), nullptr);
+  EXPECT_EQ(edit(ispFieldComment)->toPlainText(), QStringLiteral("both"));
+  EXPECT_TRUE(ispHasEdits());
 }
 
 // A close and an edit switch asked for while a save writes (from a
