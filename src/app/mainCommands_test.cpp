@@ -785,7 +785,11 @@ TEST_F(shell, TheItemAndViewMenusOverAPhotoAndShowPreviewTwice) {
   EXPECT_TRUE(uiCommandAction(cmdRatingFirst + 3)->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_3)));
   QMenu* view = opened("menuView", "mainMenuViewOverAPhoto");
   EXPECT_NE(uiMenuFind(view, cmdDockInspector), nullptr);
-  EXPECT_NE(uiMenuFind(view, cmdViewDetails), nullptr);
+  // The list's view mode carries the mark, the other two none.
+  const int32_t mode = tlvRecordOf(list->property(tokenListWidget::listIdProperty).toUInt())->viewMode;
+  for (const auto& [command, shown] :
+       {std::pair{cmdViewIcons, 1}, std::pair{cmdViewDetails, 2}, std::pair{cmdViewThumbnails, 4}})
+    EXPECT_EQ(uiMenuFind(view, command)->isChecked(), mode == shown) << command << " " << mode;
 
   preview->trigger();
   ASSERT_TRUE(until([] { return dspQuickPreviewWindow() && dspQuickPreviewWindow()->isVisible(); }));

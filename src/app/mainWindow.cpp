@@ -255,6 +255,9 @@ void mainWindow::createLayout() {
   wmSetSlotHost(host_);
   amCreateLayout(this);
   buildMenuPopups();
+  // The item list's view mode carries its mark in the menu from the start.
+  if (const int64_t list = wmPaneViewId(paneItemList); list > 0)
+    if (const tlvRecord* r = tlvRecordOf(uint32_t(list))) dspSetViewMode(r->viewMode, -1, true);
   // The debug menu takes its place while option 89 is on; the place goes.
   dbgMenuInsert(menuBar());
   const std::pair<uint32_t, const char*> names[] = {

@@ -6,6 +6,7 @@
 #include "database/database.h"
 #include "database/tokenEngine.h"
 #include "frame/infoBar/infoBar.h"
+#include "frame/mainMenu/mainMenuState.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "prefs/optionsSave.h"
@@ -160,7 +161,11 @@ statusCode wmFillList(uint32_t paneId, const Token& container, const DA* items, 
       if (tlvSetColumns(listId, &columns) != stOk) logMsg(logDetail, "list columns not set", columnOption, listId, LOGSRC, __LINE__);
       memFreeDA(&columns);
     }
-    if (viewModeOption && viewModeOption != r.viewModeOption) wmApplyViewMode(optGetInt(viewModeOption), listId, 0);
+    if (viewModeOption && viewModeOption != r.viewModeOption) {
+      wmApplyViewMode(optGetInt(viewModeOption), listId, 0);
+      // The item list's mode shows in the main menu and on the toolbar.
+      if (r.paneId == paneItemList) dspSetViewMode(optGetInt(viewModeOption), -1, true);
+    }
     wmUpdateWindow(r.windowNumber, [&](wmWinInfo& rec) {
       if (columnOption) rec.columnLayoutOption = columnOption;
       if (viewModeOption) rec.viewModeOption = viewModeOption;
