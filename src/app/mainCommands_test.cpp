@@ -800,3 +800,63 @@ TEST_F(shell, TheItemAndViewMenusOverAPhotoAndShowPreviewTwice) {
 }
 
 }  // namespace
+
+#include <QTest>
+
+#include "uiservices/keyTable.h"
+
+namespace {
+
+// Every key of the accelerator table, in the form Linux gets it (Alt+Space
+// as Ctrl+Shift+Space ...), clicked in the main window and in a floating tool
+// window (the inspector in its own window), reaches its command's handler
+// once: the shortcuts are the application's, wherever the focus is.
+TEST_F(shell, EveryKeyOfTheTableReachesItsCommandFromTheMainWindowAndAToolWindow) {
+  ispInstall();
+  ispRegisterPane();
+  optSetBool(prfInspectorIsOpen, 0);
+  optSetBool(prfInspectorIsDocked, 0);
+  auto w = started();
+  w->show();
+  ASSERT_EQ(mainOnCommand(cmdShowInspector), 1);
+  wmMovePane(paneInspector, slotOwnWindow, true);
+  ispWindow* tool = ispWindowObject();
+  ASSERT_NE(tool, nullptr);
+  tool->show();
+  ASSERT_TRUE(tool->isWindow());
+  static std::vector<uint32_t> reached;
+  const accelTable* keys = accelTableById(126);
+  ASSERT_NE(keys, nullptr);
+  std::set<uint32_t> commands;
+  for (size_t i = 0; i < keys->count; ++i) commands.insert(keys->entries[i].command);
+  // The handlers of this test record their command and do nothing else.
+  for (const uint32_t c : commands) actUnregister(actContext::mainWindow, c);
+  for (const uint32_t c : commands)
+    ASSERT_TRUE(actRegister(actContext::mainWindow, {{c, 0, "recorder", [](uint32_t command, const actTarget&) -> uint8_t {
+                                                      reached.push_back(command);
+                                                      return 1;
+                                                    }}}))
+        << c;
+  for (QWidget* target : {static_cast<QWidget*>(w.get()), static_cast<QWidget*>(tool)}) {
+    target->activateWindow();
+    QApplication::setActiveWindow(target);
+    target->setFocus();
+    testui::pumpUntil([] { return false; }, 50);
+    std::string wrong;
+    for (size_t i = 0; i < keys->count; ++i) {
+      const accelEntry& e = keys->entries[i];
+      const QKeySequence key = uiLinuxKey(uiDesignedKey(e));
+      ASSERT_FALSE(key.isEmpty()) << e.command;
+      reached.clear();
+      // Enabled, whatever the selection makes of it: a greyed command takes no key.
+      uiCommandAction(e.command)->setEnabled(true);
+      QTest::keyClick(target, key[0].key(), key[0].keyboardModifiers());
+      if (reached != std::vector<uint32_t>{e.command})
+        wrong += "\n  " + key.toString().toStdString() + " for " + std::to_string(e.command) + ": reached " +
+                 (reached.empty() ? std::string("nothing") : std::to_string(reached.front()));
+    }
+    EXPECT_TRUE(wrong.empty()) << (target == tool ? "in the tool window:" : "in the main window:") << wrong;
+  }
+}
+
+}  // namespace
