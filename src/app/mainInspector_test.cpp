@@ -8,12 +8,14 @@
 
 #include <QAbstractScrollArea>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QContextMenuEvent>
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/Holmvane.h"
 #include "app/mainFind.h"
 #include "database/dbItems.h"
 #include "findui/find/findWindows.h"
@@ -22,6 +24,8 @@
 #include "search/queryEngine.h"
 #include "database/dbTokenValues.h"
 #include "frame/menus/choiceLists.h"
+#include "frame/tokenPreview.h"
+#include "generatorlink/writeback/writeBack.h"
 #include "inspector/ispContentMenus.h"
 #include "inspector/ispHooks.h"
 #include "inspector/ispInstall.h"
@@ -720,6 +724,7 @@ const QStringList& readMenuWhenShown(QWidget* window, const char* screenshot, ui
     for (QAction* a : menu->actions()) {
       QString id = a->isSeparator() ? QStringLiteral("-") : a->menu() ? a->text() : QString::number(uiActionCommand(a));
       if (!a->isSeparator() && !a->isEnabled()) id = "(" + id + ")";
+      if (a->isChecked()) id += " [x]";
       entries << id;
     }
     QPixmap shot(window->width() + menu->width() + 8, std::max(window->height(), menu->height()));
@@ -763,6 +768,7 @@ TEST_F(inspectorShell, TheEditFieldMenuOfACaptionFindsNonEmptyCaptions) {
   optSetBool(prfAllowEditIPTC, 1);
   optSetBool(prfIsOffline, 0);
   auto w = started();
+  mainRegisterVocabularies();
   w->resize(1200, 900);
   auto* list = folderShown(w.get(), folder, 2);
   ASSERT_NE(list, nullptr);
@@ -795,6 +801,17 @@ TEST_F(inspectorShell, TheEditFieldMenuOfACaptionFindsNonEmptyCaptions) {
             (QStringList{"(44102)", "(44103)", "(44104)", "(44105)", "(44106)", "-", "40040"}))
       << keywords.join(", ").toStdString();
 
+  // "Show Keywords..." shows the keywords pane; the next menu checks it.
+  chooseWhenShown(ispCmdShowKeywords);
+  rightClickEdit(editOf(ispFieldKeywords));
+  ASSERT_TRUE(until([&] { return optGetBool(prfKeywordsIsOpen) != 0; })) << "Show Keywords... not run";
+  ASSERT_TRUE(until([&] { return wmWindowShown(0, paneKeywords) != 0; })) << "the keywords pane";
+  EXPECT_TRUE(uiCommandAction(40121)->isChecked()) << "the main menu's Show Keywords";
+  readMenuWhenShown(w.get(), "inspectorEditFieldMenuWithTheKeywordsPane", 0, &seen);
+  rightClickEdit(editOf(ispFieldKeywords));
+  ASSERT_TRUE(until([&] { return seen; }));
+  EXPECT_GE(keywords.indexOf("40119 [x]"), 0) << keywords.join(", ").toStdString();
+
   QWidget* caption = editOf(2000);
   const QStringList& captionMenu = readMenuWhenShown(w.get(), "inspectorEditFieldMenuOfCaption", ispCmdFindNonEmpty, &seen);
   rightClickEdit(caption);
@@ -819,6 +836,54 @@ TEST_F(inspectorShell, TheEditFieldMenuOfACaptionFindsNonEmptyCaptions) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   w.reset();
   fndeFreeFindContexts();
+}
+
+}  // namespace
+
+namespace {
+
+// The content tools menu's commands on a catalogued photo: Copy on the
+// preview copies the stored preview itself; on the Modified row "Set
+// Modification Date to" the EXIF recording date sets the file's time.
+TEST_F(inspectorShell, ThePreviewCopiesTheStoredPreviewAndTheModifiedRowTakesTheExifDate) {
+  const std::string folder = corpusPhotoCopies();
+  if (folder.empty()) GTEST_SKIP() << "no corpus";
+  mainRegisterWriteBack();  // as the program's entry does
+  auto w = started();
+  w->resize(1200, 900);
+  auto* list = folderShown(w.get(), folder, 2);
+  ASSERT_NE(list, nullptr);
+  ispWindow* inspector = shownInspector();
+  ASSERT_NE(inspector, nullptr);
+  list->details()->setFocus();
+  list->details()->setCurrentIndex(rowNamed(list->details()->model(), "Canon_40D.jpg"));
+  auto rowOf = [](auto test) -> const ispRow* {
+    for (const ispSection& s : isp().sections)
+      for (const ispRow& r : s.rows)
+        if (test(r)) return &r;
+    return nullptr;
+  };
+  auto picture = [&] { return rowOf([](const ispRow& r) { return r.viewKind == ispKindPicture && r.secondWindow; }); };
+  ASSERT_TRUE(until([&] { return picture() && rowOf([](const ispRow& r) { return r.labelId == 8461; }); }));
+  testui::pumpUntil([] { return false; }, 300);
+  ASSERT_TRUE(tokenTestFlag(isp().shown, 13784)) << "a stored preview";
+  const QImage stored = dspTokenPreview(isp().shown, 0).convertToFormat(QImage::Format_ARGB32);
+  ASSERT_FALSE(stored.isNull());
+  QApplication::clipboard()->clear();
+  chooseWhenShown(ispCmdCopy);
+  QTest::mouseClick(inspector->widgetOf(picture()->secondWindow), Qt::RightButton);
+  ASSERT_TRUE(until([] { return !QApplication::clipboard()->image().isNull(); })) << "no picture copied";
+  EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32), stored);
+
+  const std::string path = folder + "/Canon_40D.jpg";
+  const ispRow* modified = rowOf([](const ispRow& r) { return r.labelId == 8461; });
+  chooseWhenShown(amFileDateCreatedFirst + 2);
+  QTest::mouseClick(inspector->widgetOf(modified->valueWindow), Qt::RightButton);
+  auto fileTime = [&] {
+    return QFileInfo(QString::fromStdString(path)).lastModified().toString("yyyy:MM:dd HH:mm").toStdString();
+  };
+  // The catalog's dates keep whole minutes.
+  EXPECT_TRUE(until([&] { return fileTime() == "2008:05:30 15:56"; })) << fileTime();
 }
 
 }  // namespace

@@ -38,7 +38,6 @@
 #include "search/queryEngine.h"
 #include "uiservices/actions.h"
 #include "uiservices/preferences.h"
-#include "views/panes/windowPanes.h"
 #include "views/window/windowManager.h"
 #include "vocabularies/keywords.h"
 #include "vocabularies/people.h"
@@ -162,11 +161,12 @@ uint8_t showStoredPreview(uint32_t, const actTarget&) {
   return 1;
 }
 
+// The vocabulary panes as the main menu shows them (made when missing, the
+// main menu's item checked).
 uint8_t showPane(uint32_t command, const actTarget&) {
-  const uint32_t pane = command == ispCmdShowKeywords ? paneKeywords
-                        : command == ispCmdShowPeople ? panePeople
-                                                      : paneAnnotations;
-  wmShowPane(pane, true, true);
+  if (command == ispCmdShowKeywords) dspShowKeywords(true);
+  else if (command == ispCmdShowPeople) dspShowPeople(true);
+  else dspShowAnnotations(true);
   return 1;
 }
 

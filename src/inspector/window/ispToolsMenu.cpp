@@ -38,10 +38,10 @@ ispMenuContext menuContext() {
   const ispInspector& st = isp();
   ispMenuContext c;
   c.findLabel = findPhrase;
-  QWidget* main = wmMainWindow();
-  c.keywordPaneShown = wmPaneShown(main, paneKeywords) != 0;
-  c.peoplePaneShown = wmPaneShown(main, panePeople) != 0;
-  c.annotationsPaneShown = wmPaneShown(main, paneAnnotations) != 0;
+  // The vocabulary panes float as tool windows of their own.
+  c.keywordPaneShown = wmWindowShown(0, paneKeywords) != 0;
+  c.peoplePaneShown = wmWindowShown(0, panePeople) != 0;
+  c.annotationsPaneShown = wmWindowShown(0, paneAnnotations) != 0;
   c.keywordsReadOnly = keywordStore().readOnly != 0;
   c.peopleReadOnly = peopleStore().readOnly != 0;
   const QMimeData* clip = QApplication::clipboard()->mimeData();
