@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QContextMenuEvent>
@@ -17,6 +18,7 @@
 
 #include "app/Holmvane.h"
 #include "app/mainFind.h"
+#include "core/conversion.h"
 #include "database/dbItems.h"
 #include "findui/find/findWindows.h"
 #include "findui/find/model/findWindowRecords.h"
@@ -31,9 +33,11 @@
 #include "inspector/ispInstall.h"
 #include "inspector/ispRecords.h"
 #include "inspector/ispRowServices.h"
+#include "inspector/ispShowing.h"
 #include "inspector/window/ispPane.h"
 #include "inspector/window/ispWindow.h"
 #include "shell_test.h"
+#include "system/uiServices.h"
 #include "uiservices/menus.h"
 #include "views/token/models/tokenRowModel.h"
 #include "views/window/windowLayout.h"
@@ -844,8 +848,11 @@ namespace {
 
 // The content tools menu's commands on a catalogued photo: Copy on the
 // preview copies the stored preview itself; on the Modified row "Set
-// Modification Date to" the EXIF recording date sets the file's time.
-TEST_F(inspectorShell, ThePreviewCopiesTheStoredPreviewAndTheModifiedRowTakesTheExifDate) {
+// Modification Date to" the EXIF recording date sets the file's time, and
+// "Set XMP Recording Date to" it fills the recording date's pickers while
+// editing, written only by Save; a picture on the clipboard pasted on the
+// preview becomes the stored preview.
+TEST_F(inspectorShell, TheContentToolsCommandsOfAPhoto) {
   const std::string folder = corpusPhotoCopies();
   if (folder.empty()) GTEST_SKIP() << "no corpus";
   mainRegisterWriteBack();  // as the program's entry does
@@ -884,6 +891,62 @@ TEST_F(inspectorShell, ThePreviewCopiesTheStoredPreviewAndTheModifiedRowTakesThe
   };
   // The catalog's dates keep whole minutes.
   EXPECT_TRUE(until([&] { return fileTime() == "2008:05:30 15:56"; })) << fileTime();
+
+  auto xmpDate = [&] {
+    std::string out;
+    testenv::run({"exiftool", "-s3", "-XMP:DateCreated", path}, &out);
+    return out;
+  };
+  const bool exiftool = testenv::haveTool("exiftool");
+  const std::string before = exiftool ? xmpDate() : std::string();
+  ASSERT_TRUE(isp().editing && isp().metadataWritable);
+  chooseWhenShown(amDateFromExif);
+  QTest::mouseClick(inspector->widgetOf(rowOf([](const ispRow& r) { return r.labelId == 8461; })->valueWindow),
+                    Qt::RightButton);
+  auto picked = [&] {
+    const ispRow* r = rowOf([](const ispRow& row) { return row.fieldId == ispFieldXmpDate; });
+    return r ? strTake(strFromRwTime(ispGetRowDate(*r), 2894, false)) : std::u16string();
+  };
+  EXPECT_TRUE(until([&] { return picked().starts_with(u"30.05.2008"); })) << QString::fromStdU16String(picked()).toStdString();
+  if (exiftool) {
+    EXPECT_EQ(xmpDate(), before) << "nothing written before Save";
+  }
+  chooseWhenShown(ispCmdSaveChanges);
+  QTest::mouseClick(inspector->widgetOf(rowOf([](const ispRow& r) { return r.labelId == 8461; })->valueWindow),
+                    Qt::RightButton);
+  if (exiftool) {
+    EXPECT_TRUE(until([&] { return xmpDate().starts_with("2008:05:30 15:56"); })) << xmpDate();
+  }
+
+  // Editing on again: a red picture pasted on the preview.
+  ASSERT_TRUE(until([] { return !isp().saving; }));
+  if (!isp().editing) ispSetEditMode(false);
+  ASSERT_TRUE(until([&] { return isp().editing && picture(); }));
+  // The clipboard's picture as the Qt services hand it to the write-back.
+  uiServices clipboard = uiUp();
+  clipboard.clipboardPicture = [](DA* out) -> statusCode {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QApplication::clipboard()->image().save(&buffer, "PNG");
+    return memInitDAWith(out, 1, uint64_t(png.size()), png.constData(), uint64_t(png.size()));
+  };
+  setUiServices(&clipboard);
+  QImage red(120, 80, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  QApplication::clipboard()->setImage(red);
+  bool seen = false;
+  const QStringList& offered = readMenuWhenShown(w.get(), "inspectorPasteNewThumbnail", ispCmdPasteThumbnail, &seen);
+  QTest::mouseClick(inspector->widgetOf(picture()->secondWindow), Qt::RightButton);
+  ASSERT_TRUE(until([&] { return seen; }));
+  EXPECT_GE(offered.indexOf(QString::number(ispCmdPasteThumbnail)), 0) << offered.join(", ").toStdString();
+  auto reddish = [&] {
+    const QImage now = dspTokenPreview(isp().shown, 0);
+    if (now.isNull()) return false;
+    const QColor c = now.pixelColor(now.width() / 2, now.height() / 2);
+    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+  };
+  EXPECT_TRUE(until(reddish)) << "the stored preview";
 }
 
 }  // namespace

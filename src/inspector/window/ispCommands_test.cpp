@@ -168,9 +168,14 @@ TEST_F(Commands, SizesOfSeveralItemsAndCopiedTexts) {
   st.selection.tokens = items;
   st.selection.count = 2;
   isp().sections.push_back(ispMakeSection(ispSecInformation, {ispMakeRow(ispKindText, 0, 105, 8192, u"1.2 MB"),
+                                                              ispMakeRow(ispKindText, 0, 106, 8604, u"1.2 MB"),
                                                               ispMakeRow(ispKindText, 0, 6, 8380, u"two items")}));
-  ispRunCommand(ispCmdCopySizeInBytes, scopeOf(105), 0);
-  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "1,234,568 bytes");
+  // The size and the "Data Size" of several items.
+  for (const uint32_t field : {105u, 106u}) {
+    QApplication::clipboard()->clear();
+    ispRunCommand(ispCmdCopySizeInBytes, scopeOf(field), 0);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "1,234,568 bytes") << field;
+  }
   ispRunCommand(ispCmdCopy, scopeOf(6), 0);
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "two items");
 }
