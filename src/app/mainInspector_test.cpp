@@ -622,95 +622,6 @@ TEST_F(inspectorShell, TheInspectorShowsTheMediaSectionsOfWhatTheListShows) {
   testui::saveScreenshot(w.get(), "inspectorCatalogWithStatistics");
 }
 
-// A right click on the "File Name" row of a video shown beside the list
-// opens the content tools menu: the settings, Copy, the editing items, the
-// web look-ups of the title and the name and extension finds. Copy puts the
-// name on the clipboard; the look-ups and finds are grey here.
-TEST_F(inspectorShell, ARightClickOnARowOpensItsContentToolsMenu) {
-  const std::string folder = mediaFiles();
-  if (folder.empty()) GTEST_SKIP() << "no corpus or no ffmpeg";
-  optSetBool(prfShowDebugMenu, 0);
-  auto w = started();
-  w->resize(1200, 900);
-  auto* list = folderShown(w.get(), folder, 3);
-  ASSERT_NE(list, nullptr);
-  QAbstractItemModel* rows = list->details()->model();
-  ispWindow* inspector = shownInspector();
-  ASSERT_NE(inspector, nullptr);
-  list->details()->setFocus();
-  list->details()->setCurrentIndex(rowNamed(rows, "clip.mp4"));
-  ASSERT_TRUE(until([&] { return headersOf(inspector).contains(QString::number(ispSecVideo)); }));
-  testui::pumpUntil([] { return false; }, 300);
-  const ispRow* name = nullptr;
-  for (const ispSection& s : isp().sections)
-    for (const ispRow& r : s.rows)
-      if (r.labelId == 8409 && !name) name = &r;
-  ASSERT_NE(name, nullptr);
-  QWidget* value = inspector->widgetOf(name->valueWindow);
-  ASSERT_NE(value, nullptr);
-  QStringList entries, enabled;
-  auto* look = new QTimer;
-  QObject::connect(look, &QTimer::timeout, [&, look] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
-    look->stop();
-    look->deleteLater();
-    for (QAction* a : menu->actions()) {
-      if (a->isSeparator()) continue;
-      const QString id = a->menu() ? a->text() : QString::number(uiActionCommand(a));
-      entries << id;
-      if (a->isEnabled()) enabled << id;
-    }
-    QPixmap shot(w->width() + menu->width() + 8, std::max(w->height(), menu->height()));
-    shot.fill(Qt::white);
-    QPainter p(&shot);
-    p.drawPixmap(0, 0, w->grab());
-    p.drawPixmap(w->width() + 8, 0, menu->grab());
-    p.end();
-    QLabel board;
-    board.setPixmap(shot);
-    board.resize(shot.size());
-    testui::saveScreenshot(&board, "inspectorContentToolsOfAVideo");
-    if (QAction* copy = uiMenuFind(menu, 44103)) menu->setActiveAction(copy);
-    QTest::keyClick(menu, Qt::Key_Return);
-  });
-  look->start(20);
-  QApplication::clipboard()->clear();
-  QTest::mouseClick(value, Qt::RightButton);
-  ASSERT_TRUE(until([&] { return !entries.isEmpty(); })) << "no menu";
-  // Editing is on: "Save Changes" and "Discard Changes".
-  EXPECT_EQ(entries, (QStringList{"Settings", "44103", "3779", "3780", "40161", "40160", "40162", "45001", "45003"}))
-      << entries.join(", ").toStdString();
-  // The web look-ups have no handler yet.
-  EXPECT_EQ(enabled, (QStringList{"Settings", "44103", "3779", "3780", "45001", "45003"}))
-      << enabled.join(", ").toStdString();
-  EXPECT_TRUE(until([&] { return QApplication::clipboard()->text() == QStringLiteral("clip.mp4"); }))
-      << QApplication::clipboard()->text().toStdString();
-
-  // Copy Size in Bytes on the Size row: the file's byte count.
-  const ispRow* size = nullptr;
-  for (const ispSection& s : isp().sections)
-    for (const ispRow& r : s.rows)
-      if (r.labelId == 8192 && !size) size = &r;
-  ASSERT_NE(size, nullptr);
-  QWidget* sizeValue = inspector->widgetOf(size->valueWindow);
-  ASSERT_NE(sizeValue, nullptr);
-  QApplication::clipboard()->clear();
-  chooseWhenShown(ispCmdCopySizeInBytes);
-  QTest::mouseClick(sizeValue, Qt::RightButton);
-  const QString bytes = QString::number(std::filesystem::file_size(folder + "/clip.mp4"));
-  auto digits = [] {
-    QString t = QApplication::clipboard()->text();
-    t.remove(QRegularExpression("[^0-9]"));
-    return t;
-  };
-  EXPECT_TRUE(until([&] { return digits() == bytes; })) << QApplication::clipboard()->text().toStdString();
-}
-
-}  // namespace
-
-namespace {
-
 // The menu that pops up next, read from the top ("-" a separator, a
 // submenu by its text, else the command; grey entries in parentheses), shown
 // beside the window in a screenshot and then left with the command (0:
@@ -761,6 +672,69 @@ void rightClickEdit(QWidget* edit) {
   QContextMenuEvent e(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
   QApplication::sendEvent(target, &e);
 }
+
+// A right click on the "File Name" row of a video shown beside the list
+// opens the content tools menu: the settings, Copy, the editing items, the
+// web look-ups of the title and the name and extension finds. Copy puts the
+// name on the clipboard; the look-ups and finds are grey here.
+TEST_F(inspectorShell, ARightClickOnARowOpensItsContentToolsMenu) {
+  const std::string folder = mediaFiles();
+  if (folder.empty()) GTEST_SKIP() << "no corpus or no ffmpeg";
+  optSetBool(prfShowDebugMenu, 0);
+  auto w = started();
+  w->resize(1200, 900);
+  auto* list = folderShown(w.get(), folder, 3);
+  ASSERT_NE(list, nullptr);
+  QAbstractItemModel* rows = list->details()->model();
+  ispWindow* inspector = shownInspector();
+  ASSERT_NE(inspector, nullptr);
+  list->details()->setFocus();
+  list->details()->setCurrentIndex(rowNamed(rows, "clip.mp4"));
+  ASSERT_TRUE(until([&] { return headersOf(inspector).contains(QString::number(ispSecVideo)); }));
+  testui::pumpUntil([] { return false; }, 300);
+  const ispRow* name = nullptr;
+  for (const ispSection& s : isp().sections)
+    for (const ispRow& r : s.rows)
+      if (r.labelId == 8409 && !name) name = &r;
+  ASSERT_NE(name, nullptr);
+  QWidget* value = inspector->widgetOf(name->valueWindow);
+  ASSERT_NE(value, nullptr);
+  bool seen = false;
+  const QStringList& entries = readMenuWhenShown(w.get(), "inspectorContentToolsOfAVideo", ispCmdCopy, &seen);
+  QApplication::clipboard()->clear();
+  QTest::mouseClick(value, Qt::RightButton);
+  ASSERT_TRUE(until([&] { return seen; })) << "no menu";
+  // Editing is on: "Save Changes" and "Discard Changes"; the web look-ups
+  // have no handler yet.
+  EXPECT_EQ(entries, (QStringList{"Settings", "-", "44103", "-", "3779", "3780", "-", "(40161)", "(40160)", "(40162)",
+                                  "-", "45001", "45003"}))
+      << entries.join(", ").toStdString();
+  EXPECT_TRUE(until([&] { return QApplication::clipboard()->text() == QStringLiteral("clip.mp4"); }))
+      << QApplication::clipboard()->text().toStdString();
+
+  // Copy Size in Bytes on the Size row: the file's byte count.
+  const ispRow* size = nullptr;
+  for (const ispSection& s : isp().sections)
+    for (const ispRow& r : s.rows)
+      if (r.labelId == 8192 && !size) size = &r;
+  ASSERT_NE(size, nullptr);
+  QWidget* sizeValue = inspector->widgetOf(size->valueWindow);
+  ASSERT_NE(sizeValue, nullptr);
+  QApplication::clipboard()->clear();
+  chooseWhenShown(ispCmdCopySizeInBytes);
+  QTest::mouseClick(sizeValue, Qt::RightButton);
+  const QString bytes = QString::number(std::filesystem::file_size(folder + "/clip.mp4"));
+  auto digits = [] {
+    QString t = QApplication::clipboard()->text();
+    t.remove(QRegularExpression("[^0-9]"));
+    return t;
+  };
+  EXPECT_TRUE(until([&] { return digits() == bytes; })) << QApplication::clipboard()->text().toStdString();
+}
+
+}  // namespace
+
+namespace {
 
 // While editing a photo's IPTC/XMP values, a right click on the Keywords
 // edit shows the edit-field menu with its keyword block; on the Caption edit

@@ -94,12 +94,17 @@ constexpr uint16_t strSettings = 9206, strChangeItemDates = 9180, strVarious = 8
 constexpr uint16_t strVideos = 14034, strPhotos = 14035, strSongs = 14033, strBooks = 14036;
 constexpr uint32_t iconSettings = 889, iconEditValues = 900;
 
-// "Metadata Presets" with the presets of the context.
-ispMenuEntry presetsPopup(const ispMenuContext& c, bool greyNew = false) {
+ispMenuEntry popup(uint16_t textId, std::vector<ispMenuEntry> sub) {
   ispMenuEntry e;
   e.kind = menuEntryKind::popup;
-  e.text = text(strMetadataPresets);
-  e.submenu = c.presets;
+  e.text = text(textId);
+  e.submenu = std::move(sub);
+  return e;
+}
+
+// "Metadata Presets" with the presets of the context.
+ispMenuEntry presetsPopup(const ispMenuContext& c, bool greyNew = false) {
+  ispMenuEntry e = popup(strMetadataPresets, c.presets);
   if (e.submenu.empty())
     e.submenu = {item(ispCmdEditPresets, text(strEditPresets)), separator(), item(ispCmdUseAsPreset, text(strUseAsPreset))};
   for (ispMenuEntry& s : e.submenu)
@@ -198,13 +203,6 @@ class contentMenu {
 
  private:
   std::u16string find(uint16_t id) const { return c_.findLabel ? c_.findLabel(id) : text(id); }
-  static ispMenuEntry popup(uint16_t textId, std::vector<ispMenuEntry> sub) {
-    ispMenuEntry e;
-    e.kind = menuEntryKind::popup;
-    e.text = text(textId);
-    e.submenu = std::move(sub);
-    return e;
-  }
   bool several() const { return st_.multiSelection; }
   bool videoSection() const { return section_ == ispSecVideo; }
   std::u16string widthKind() const { return text(videoSection() ? strVideos : strPhotos); }
@@ -542,13 +540,6 @@ class editFieldMenu {
   }
 
  private:
-  static ispMenuEntry popup(uint16_t textId, std::vector<ispMenuEntry> sub) {
-    ispMenuEntry e;
-    e.kind = menuEntryKind::popup;
-    e.text = text(textId);
-    e.submenu = std::move(sub);
-    return e;
-  }
   // The group, in its order from the top, above what stands already.
   void top(std::vector<ispMenuEntry> group) { entries_.insert(entries_.begin(), group.begin(), group.end()); }
   // A vocabulary's group: its items, the tag item when there is one, a separator.
