@@ -39,7 +39,12 @@ void ispTextEdit::insertFromMimeData(const QMimeData* source) {
 
 void ispTextEdit::keyPressEvent(QKeyEvent* e) {
   if (single_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-    e->ignore();
+    if (!onReturn) {
+      e->ignore();
+      return;
+    }
+    e->accept();
+    onReturn();
     return;
   }
   QTextEdit::keyPressEvent(e);

@@ -1,7 +1,8 @@
 // A plain-text edit of the inspector: one line (the single-line rows and the
 // label of an annotation row) or several. Pasting converts the pasted text
 // inside the control (the list fields' separators become line breaks) and
-// never writes the clipboard. Tab moves the focus instead of typing.
+// never writes the clipboard. Tab moves the focus instead of typing; Return
+// in a one-line edit types no line break.
 #pragma once
 #include <QTextEdit>
 #include <functional>
@@ -16,6 +17,8 @@ class ispTextEdit final : public QTextEdit {
 
  public:
   std::function<void()> onFocus;
+  // Return or Enter in a one-line edit (unset: the key goes to the parent).
+  std::function<void()> onReturn;
   // The right click's menu at the screen point (unset: the edit's own).
   std::function<void(QPoint globalPos)> onContextMenu;
 

@@ -43,6 +43,16 @@
 
 namespace {
 
+// The edits saved while editing stays on; a renamed item shown again.
+void saveStayingInEdits() {
+  uint8_t nameChanged = 0;
+  if (saveEditedValues(&nameChanged, true) == stOk && nameChanged) ispRefreshShown(false);
+}
+
+}  // namespace
+
+namespace {
+
 // The pictures of the last previews by their handles: the rows of the
 // shown content and of the one before it may still name theirs.
 std::map<uint64_t, QPixmap>& previews() {
@@ -310,6 +320,9 @@ QWidget* ispWindow::makeWidget(ispHandle h, const ispControl& c) {
           isp().lastFocusedField = row->fieldId;
       };
       e->onContextMenu = [this, h, e](QPoint p) { editFieldMenu(h, e, p); };
+      // Return in a one-line edit saves what was typed, as a user expects of
+      // a field; editing stays on.
+      if (c.kind != ispCtlMultiEdit) e->onReturn = [] { saveStayingInEdits(); };
       w = e;
       break;
     }
@@ -580,8 +593,7 @@ void ispWindow::toolButton(uint16_t id, ispHandle h) {
     case ispCtlEditValues: {
       const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
       if (st.editing && (mods & (Qt::ShiftModifier | Qt::AltModifier))) {
-        uint8_t nameChanged = 0;
-        if (saveEditedValues(&nameChanged, true) == stOk && nameChanged) ispRefreshShown(false);
+        saveStayingInEdits();
         // The button keeps its state: editing stays on.
         for (const ispSection& s : st.sections)
           for (const ispRow& r : s.rows)

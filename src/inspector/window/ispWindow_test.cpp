@@ -716,6 +716,21 @@ TEST_F(InspectorWindow, AnXmpDateOfSeveralItemsWaitsForTheEditsToBeSaved) {
   EXPECT_TRUE(ispHasEdits());
 }
 
+// Return in a one-line edit saves the edits at once; editing stays on.
+TEST_F(InspectorWindow, ReturnInALineEditSavesTheEdits) {
+  docked();
+  ispTextEdit* headline = edit(2003);
+  ASSERT_NE(headline, nullptr);
+  headline->setFocus();
+  headline->setPlainText(QStringLiteral("Storm"));
+  QTest::keyClick(headline, Qt::Key_Return);
+  EXPECT_EQ(heard::writes, (std::vector<std::string>{"xmp 2003 Storm"}));
+  EXPECT_TRUE(isp().editing);
+  EXPECT_FALSE(ispHasEdits());
+  ASSERT_NE(edit(2003), nullptr);
+  EXPECT_EQ(edit(2003)->toPlainText(), QStringLiteral("Storm"));
+}
+
 // A close and an edit switch asked for while a save writes (from a
 // question's event loop, or a writer's refresh) wait: the save reads every
 // row to its end, the window closes after it.
