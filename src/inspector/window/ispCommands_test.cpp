@@ -215,4 +215,27 @@ TEST_F(Commands, TheVocabularyFindsTakeTheSelectionOrEveryLine) {
   setVocabularyFindHooks(nullptr);
 }
 
+// "Edit XMP/IPTC tags" turns IPTC/XMP editing on and offline mode off;
+// "Copy XMP record" with Shift held leaves the annotations out.
+TEST_F(Commands, EditTagsAndCopyXmpRecordWithShift) {
+  optSetBool(prfAllowEditIPTC, 0);
+  optSetBool(prfIsOffline, 1);
+  ispRunCommand(ispCmdEditTags, ispCommandScope{}, 0);
+  EXPECT_EQ(optGetBool(prfAllowEditIPTC), 1);
+  EXPECT_EQ(optGetBool(prfIsOffline), 0);
+  isp().sections.push_back(
+      ispMakeSection(ispSecIptc, {ispMakeRow(ispKindText, ispKindTallEdit, 2000, 8366, u"Harbour at dusk")}));
+  isp().sections.push_back(
+      ispMakeSection(ispSecAnnotations, {ispMakeRow(ispKindText, ispKindMultiEdit, 63001, 63001, u"Model=Mara")}));
+  const ispCommandScope caption = scopeOf(2000);
+  ispRunCommand(ispCmdCopyXmpRecord, caption, 0);
+  const std::string whole = QApplication::clipboard()->text().toStdString();
+  EXPECT_NE(whole.find("Harbour at dusk"), std::string::npos) << whole;
+  EXPECT_NE(whole.find("Mara"), std::string::npos) << whole;
+  ispRunCommand(ispCmdCopyXmpRecord, caption, Qt::ShiftModifier);
+  const std::string without = QApplication::clipboard()->text().toStdString();
+  EXPECT_NE(without.find("Harbour at dusk"), std::string::npos) << without;
+  EXPECT_EQ(without.find("Mara"), std::string::npos) << without;
+}
+
 }  // namespace
