@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/conversion.h"
-#include "core/log.h"
 #include "core/stringEdit.h"
 #include "core/stringEngine.h"
 #include "database/dbCatHeader.h"
@@ -232,16 +231,16 @@ void photoGroups(builder& b, const Token& t, bool video, bool epub) {
   b.add(45204, 14018, exifText(exif, 1059), word);
   const rwTime when = captureDate(t);
   if (!when) return;
-  // The exact date and time goes in front of "taken on".
   std::u16string exact = dspFindLabel(14017, false);
   replaceAll(exact, u"@1@", dateText(when, formShortDate));
   replaceAll(exact, u"@2@", dateText(when, formTime));
   replaceAll(exact, u"@@", resStringText(word));
+  // The exact date and time goes in front of "taken on", or closes the
+  // group when there is no "taken on" to stand before.
   size_t at = 0;
   while (at < b.menu.entries.size() && b.menu.entries[at].command != 45203) ++at;
-  if (at == b.menu.entries.size()) {
-    logMsg(logNormal, "find menu: no place for the capture time", 45173, 0, LOGSRC, __LINE__);
-  } else {
+  const bool last = at == b.menu.entries.size();
+  if (!last) {
     if (exact.size() > kMaxText) exact.resize(kMaxText);
     dspMenuEntry e{45173, std::move(exact), b.menu.entries[at].separatorBefore, false, 0};
     b.menu.entries[at].separatorBefore = false;
@@ -250,6 +249,7 @@ void photoGroups(builder& b, const Token& t, bool video, bool epub) {
   b.add(45175, 14015, dateText(when, formMonthYear), word);
   b.add(45176, 14015, dateText(when, formMonth), word);
   b.add(45172, 14016, dateText(when, formYear), word);
+  if (last) b.addText(45173, std::move(exact));
 }
 
 }  // namespace

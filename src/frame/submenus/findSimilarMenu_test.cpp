@@ -7,6 +7,7 @@
 
 #include "core/byteOrder.h"
 #include "core/conversion.h"
+#include "database/dbHooks.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "dbCatalogs.h"
@@ -33,6 +34,14 @@ std::string exifRecord(rwTime taken) {
   return testExifRecord(i);
 }
 
+// An EXIF record cut short after its dates: too short for any text, while
+// its original date still gives the capture date.
+std::string shortExifRecord(rwTime original) {
+  std::string r(32, '\0');
+  for (int i = 0; i < 4; ++i) r[24 + i] = char(original >> (24 - 8 * i));
+  return r;
+}
+
 class findSimilarMenu : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,8 +49,18 @@ class findSimilarMenu : public ::testing::Test {
     other_ = dbTestAdd(dbTestHeader(), {{1, "Work"}});
     const rwTime taken = cnvFields2RwTime(2024, 7, 14, 18, 30, 0);
     dbTestLoadItems(cat_, {item(1, itemFlagMetadata | itemFlagTagged), item(2, 0), item(3, itemFlagFolder),
-                           item(4, 0), item(5, itemFlagFolder | itemFlagArchive)},
+                           item(4, 0), item(5, itemFlagFolder | itemFlagArchive), item(6, itemFlagMetadata | itemFlagTagged),
+                           item(7, itemFlagMetadata | itemFlagTagged), item(8, itemFlagMetadata | itemFlagTagged)},
                     {{1, ieName, "beach.jpg"},
+                     {6, ieName, "clip.mp4"},
+                     {6, ieExif, exifRecord(taken)},
+                     {6, ieTagged, testRecordingDate(2024, 7, 14, 18, 30)},
+                     {7, ieName, "novel.epub"},
+                     {7, ieMediaInfo, std::string(16, '\1')},
+                     {7, ieExif, exifRecord(taken)},
+                     {7, ieTagged, testRecordingDate(2021, 3, 9, 0, 0)},
+                     {8, ieName, "scan.jpg"},
+                     {8, ieExif, shortExifRecord(cnvFields2RwTime(1998, 5, 17, 9, 45, 0))},
                      {1, ieExif, exifRecord(taken)},
                      {1, ieIptc, testIptcWithCity(u"Paris")},
                      {1, ieTagged, testRecordingDate(2024, 7, 14, 18, 30)},
@@ -137,6 +156,41 @@ TEST_F(findSimilarMenu, ACatalogGetsItsOwnSearchesThenItsName) {
   EXPECT_EQ(utf8(m.find(45001)->text), "All items named \"Holidays\"");
   // The phrase helper: the verb form for the inspector.
   EXPECT_EQ(utf8(dspFindLabel(14025, true)), "Find all catalogs named ");
+}
+
+// A found item is read as the catalog item it stands for, so the kind words
+// and the book steps follow the type of its name.
+TEST_F(findSimilarMenu, AFoundItemGetsTheKindWordsOfItsOwnType) {
+  static uint32_t catalog = 0;
+  catalog = cat_;
+  dbFindHooks f{};
+  f.hitRef = [](uint32_t, uint32_t hit, Token* out) -> statusCode {
+    *out = Token{tokenKindItem, 0, catalog, hit, 0};
+    return stOk;
+  };
+  dbSetFindHooks(&f);
+  const Token foundVideo{tokenKindFoundItem, 0, 9, 6, 0}, foundBook{tokenKindFoundItem, 0, 9, 7, 0};
+  const dspMenuModel video = dspFindSimilarMenu(foundVideo, false, false);
+  ASSERT_NE(video.find(45203), nullptr) << shape(video);
+  EXPECT_EQ(video.find(45203)->text.find(u"All videos taken on \""), 0u) << utf8(video.find(45203)->text);
+  EXPECT_EQ(utf8(video.find(45173)->text).find("All videos taken on "), 0u);
+  // A book: its publication dates, and the popup ends before the EXIF steps.
+  const dspMenuModel book = dspFindSimilarMenu(foundBook, false, false);
+  ASSERT_NE(book.find(45171), nullptr) << shape(book);
+  EXPECT_EQ(utf8(book.find(45171)->text).find("All books published on \""), 0u);
+  EXPECT_NE(utf8(book.find(45172)->text).find("2021"), std::string::npos);
+  EXPECT_EQ(book.find(45202), nullptr) << shape(book);
+  EXPECT_EQ(book.find(45203), nullptr) << shape(book);
+  dbSetFindHooks(nullptr);
+}
+
+// Without a "taken on" text to stand before, the exact date and time still
+// comes, at the end of its group.
+TEST_F(findSimilarMenu, TheExactTimeClosesItsGroupWithoutTakenOn) {
+  const std::string s = shape(dspFindSimilarMenu(itemToken(8), false, false));
+  EXPECT_EQ(s.find("45203"), std::string::npos) << s;
+  EXPECT_NE(s.find("45176 45172 45173"), std::string::npos) << s;
+  EXPECT_EQ(s.substr(s.size() - 5), "45173") << s;
 }
 
 }  // namespace
