@@ -23,6 +23,7 @@
 #include "app/mainCollections.h"
 #include "app/mainFind.h"
 #include "app/mainDisplay.h"
+#include "app/mainExplorers.h"
 #include "app/mainFilter.h"
 #include "app/mainInfoBar.h"
 #include "app/mainToolbar.h"
@@ -292,6 +293,7 @@ int holmvaneMain(int argc, char** argv) {
   mainRegisterWriteBack();
   mainRegisterToolbar();
   mainRegisterInfoBar();
+  mainRegisterExplorers();
   setAppEventHandler(amOnAppMessage);
 
   // 2. One instance handles the hand-overs.

@@ -1258,6 +1258,9 @@ TEST_F(shell, AnAlbumFileThatCannotJoinOpensInTheAlbumWindow) {
   ASSERT_NE(album, nullptr) << "the album window";
   EXPECT_EQ(album->windowTitle(), "Beach days");
   EXPECT_EQ(tlvTokenCount(album->listId()), 2u);
+  // An album none of the collections holds: its items as found items.
+  EXPECT_EQ(tlvRecordOf(album->listId())->listKind, uint32_t{tlvKindFound});
+  testui::saveScreenshot(album, "albumWindowOfAnAlbumFile");
   EXPECT_FALSE(std::filesystem::exists(storage + "Holiday1.album")) << "nothing joined the collections";
   EXPECT_NE(testenv::readFile(storage + "Holiday.album").find("<numItems>0"), std::string::npos);
   album->close();

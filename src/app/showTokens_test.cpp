@@ -6,7 +6,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/mainExplorers.h"
 #include "app/quickFind.h"
+#include "frame/explorerWindows/explorerWindows.h"
 #include "frame/mainMenu/mainMenuState.h"
 #include "search/queryEngine.h"
 #include "uiservices/display.h"
@@ -106,10 +108,49 @@ TEST_F(shell, BackForwardAndUpReturnToThePlacesShownAndSelectThePlaceLeft) {
 
 namespace {
 
+// The explorer windows open, visible, with their object name (the newest last).
+std::vector<QWidget*> explorers() {
+  std::vector<QWidget*> found;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == dspTokenExplorerName && w->isVisible()) found.push_back(w);
+  return found;
+}
+
+QAbstractItemModel* rowsOf(QWidget* explorer) {
+  auto* list = explorer ? explorer->findChild<tokenListWidget*>() : nullptr;
+  return list ? list->details()->model() : nullptr;
+}
+
+// An explorer window over a catalog of corpus photos, opened from the main
+// menu's "Open In New Window" (skipped without the corpus).
+TEST_F(shell, AnExplorerWindowShowsACorpusCatalog) {
+  const std::string photos = corpusPhotoCopies();
+  if (photos.empty()) GTEST_SKIP() << "no corpus";
+  mainRegisterExplorers();
+  auto w = started();
+  const QModelIndex root = catalogOf(w.get(), photos);
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(tree->model()->index(0, 0, root));
+  ASSERT_TRUE(until([&] { return listOf(w.get())->rowCount() == 2; }));
+  QAction* open = uiCommandAction(cmdShowInNewWindow);
+  open->setEnabled(true);
+  open->trigger();
+  ASSERT_EQ(explorers().size(), 1u);
+  QWidget* shown = explorers().front();
+  ASSERT_TRUE(until([&] {
+    return rowsOf(shown) && namesIn(rowsOf(shown)) == QStringList({"Canon_40D.jpg", "Nikon_COOLPIX_P1.jpg"});
+  }));
+  testui::saveScreenshot(shown, "explorerWindowOfCorpusPhotos");
+  shown->close();
+  EXPECT_TRUE(until([&] { return explorers().empty(); }));
+}
+
 // "Open In New Window" of the main menu and "Show Item in New Window" of the
-// list menu: until the explorer windows register their pane there is no
-// window to open, and the command says so with the error beep.
-TEST_F(shell, ShowingInANewWindowBeepsWhileThereAreNoExplorerWindows) {
+// list menu open an explorer window of their own over the token's contents,
+// captioned with its text; closing it drops its record from the window table.
+TEST_F(shell, OpenInNewWindowShowsTheContentsInAnExplorerWindow) {
+  mainRegisterExplorers();
   auto w = started();
   const QModelIndex root = catalogOf(w.get(), writeTree());
   ASSERT_TRUE(root.isValid());
@@ -118,17 +159,36 @@ TEST_F(shell, ShowingInANewWindowBeepsWhileThereAreNoExplorerWindows) {
   auto* list = w->findChild<tokenListWidget*>("itemList");
   ASSERT_TRUE(until([&] { return listOf(w.get())->rowCount() == 2; }));
   const size_t records = wmAllWindows().size();
-  dspClearBeeps();
   QAction* open = uiCommandAction(cmdShowInNewWindow);
   ASSERT_NE(open, nullptr);
   open->setEnabled(true);
   open->trigger();
-  EXPECT_EQ(dspBeepsRequested(), std::vector<uint32_t>{dspSystemSoundAsterisk});
-  // From the list's menu on a row.
+  ASSERT_EQ(explorers().size(), 1u);
+  QWidget* first = explorers().front();
+  ASSERT_TRUE(until([&] { return rowsOf(first) && namesIn(rowsOf(first)) == QStringList({"beach.txt", "day one"}); }));
+  EXPECT_TRUE(first->windowFlags() & Qt::Tool);
+  EXPECT_TRUE(first->windowTitle().startsWith("Catalog")) << first->windowTitle().toStdString();
+  EXPECT_FALSE(first->windowIcon().isNull());
+  const wmWinInfo r = wmGetWinInfo(0, 0, first, 0, 0);
+  EXPECT_EQ(r.viewKind, uint32_t{vkExplorer});
+  EXPECT_EQ(r.paneId, uint32_t{paneListExplorer});
+  EXPECT_EQ(tokenCompare(dspExplorerToken(r.secondId), r.token), 0);
+  testui::saveScreenshot(first, "explorerWindowOfACatalog");
+
+  // From the list's menu on a folder's row: a second window with its contents.
   chooseWhenShown(cmdShowInNewWindow);
   rightClick(list, rowNamed(listOf(w.get()), "day one"));
-  EXPECT_EQ(dspBeepsRequested(), (std::vector<uint32_t>(2, dspSystemSoundAsterisk)));
-  EXPECT_EQ(wmAllWindows().size(), records) << "no window made";
+  ASSERT_EQ(explorers().size(), 2u);
+  QWidget* second = explorers().back() == first ? explorers().front() : explorers().back();
+  ASSERT_TRUE(until([&] { return rowsOf(second) && namesIn(rowsOf(second)) == QStringList({"notes.txt"}); }));
+  EXPECT_EQ(wmAllWindows().size(), records + 2);
+
+  // Closed, each leaves the window table.
+  first->close();
+  EXPECT_TRUE(until([&] { return wmAllWindows().size() == records + 1; }));
+  EXPECT_FALSE(wmPresent(wmGetWinInfo(0, 0, nullptr, r.viewId, 0)));
+  second->close();
+  EXPECT_TRUE(until([&] { return wmAllWindows().size() == records; }));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "database/dbCodes.h"
 #include "database/database.h"
 #include "database/tokenEngine.h"
+#include "frame/explorerWindows/explorerWindows.h"
 #include "frame/infoBar/infoBar.h"
 #include "frame/mainMenu/mainMenuState.h"
 #include "prefs/optionIds.h"
@@ -89,6 +90,8 @@ statusCode wmSetPaneToken(const Token& t, uint32_t paneId, uint32_t viewId, bool
   wmWinInfo r = recordOf(paneId, viewId);
   if (!wmPresent(r)) return stFail;
   wmUpdateWindow(r.windowNumber, [&](wmWinInfo& rec) { rec.token = t; });
+  // An explorer window's caption and icon follow its token.
+  if (r.viewKind == vkExplorer) dspExplorerSetToken(r.secondId, t);
   if (infoBar) return wmSetPaneToken(t, paneInfoBar, 0, false);
   return stOk;
 }

@@ -69,25 +69,6 @@ int64_t makeTree(uint32_t treeKind, uint32_t slot) {
 }
 
 // The item list: the column layout of option 346, the list style and the display mode.
-statusCode makeItemList(uint32_t* listId, QWidget** window) {
-  tlvRecord r{};
-  r.listKind = tlvKindItems;
-  r.allowDrag = 1;  // rows go out as files
-  r.parentWindow = wmSlotHost();
-  r.rect = wmSlotRect(slotCentre);
-  r.labelColours = 1;
-  optGetList(&r.columns, prfLvColsCF);
-  r.viewMode = optGetInt(prfMainListViewStyle);
-  if (r.viewMode != 1 && r.viewMode != 2 && r.viewMode != 4) r.viewMode = 2;
-  r.displayMode = optGetInt(prfMainWndDisplayMode);
-  if (r.displayMode != tlvDisplayStandard && r.displayMode != tlvDisplayLightTable) r.displayMode = 0;
-  statusCode st = tlvCreate(&r);
-  memFreeDA(&r.columns);
-  *listId = r.listId;
-  *window = r.window;
-  return st;
-}
-
 // The frame's status bar of five parts, laid out by the window manager.
 QStatusBar* makeStatusBar() {
   dspStatusBar* bar = nullptr;
@@ -170,6 +151,25 @@ void itemListBack(uint32_t slot) {
 
 }  // namespace
 
+statusCode wmMakeContentsList(QWidget* parent, const QRect& rect, uint32_t* listId, QWidget** window) {
+  tlvRecord r{};
+  r.listKind = tlvKindItems;
+  r.allowDrag = 1;  // rows go out as files
+  r.parentWindow = parent;
+  r.rect = rect;
+  r.labelColours = 1;
+  optGetList(&r.columns, prfLvColsCF);
+  r.viewMode = optGetInt(prfMainListViewStyle);
+  if (r.viewMode != 1 && r.viewMode != 2 && r.viewMode != 4) r.viewMode = 2;
+  r.displayMode = optGetInt(prfMainWndDisplayMode);
+  if (r.displayMode != tlvDisplayStandard && r.displayMode != tlvDisplayLightTable) r.displayMode = 0;
+  statusCode st = tlvCreate(&r);
+  memFreeDA(&r.columns);
+  *listId = r.listId;
+  *window = r.window;
+  return st;
+}
+
 const wmPaneModule& wmPaneModuleOf(uint32_t paneId) {
   static const wmPaneModule none{};
   return paneId >= wmFirstPaneId && paneId <= wmLastPaneId ? modules()[paneId - wmFirstPaneId] : none;
@@ -230,7 +230,7 @@ statusCode wmCreatePane(uint32_t paneId, uint32_t slot, viewOwnerConnect owner, 
     }
     case paneItemList: {
       QWidget* window = nullptr;
-      st = makeItemList(&viewId, &window);
+      st = wmMakeContentsList(wmSlotHost(), wmSlotRect(slotCentre), &viewId, &window);
       if (st != stOk) logErr(st, __FILE__, __LINE__, paneId);
       if (window && owner) owner(paneId, window);
       uint32_t n = addPaneRecord(vkTokenList, paneId, slot, window, viewId);

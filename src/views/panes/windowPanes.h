@@ -63,6 +63,12 @@ void wmSetInfoBarButton(uint16_t command, bool checked);
 // The catalog tree's kind and the token of the duplicates pane.
 constexpr uint32_t wmDuplicatesTokenKind = 88;
 
+// A token list of catalog contents with the item list's settings (view mode
+// of option 24, look of option 57, columns of option 346, label colours, rows
+// dragged out as files) as a child of the parent at the rectangle: 0 with its
+// id and window, or tlvCreate's status.
+statusCode wmMakeContentsList(QWidget* parent, const QRect& rect, uint32_t* listId, QWidget** window);
+
 // Creates a pane's window and record: 0; the list's status for the item
 // list; -1 for 98763, ids outside 98754 to 98771 and panes without a module.
 // The duplicates tree is made only for slot 3 (0 and nothing made otherwise).

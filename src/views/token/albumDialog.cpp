@@ -1,12 +1,16 @@
 #include "views/token/albumDialog.h"
 
 #include <QResizeEvent>
+#include <QToolButton>
+
+#include <memory>
 
 #include "core/log.h"
 #include "core/stringEngine.h"
 #include "database/tokenEngine.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "uiservices/progress.h"
 #include "uiservices/qtStrings.h"
 #include "views/token/tokenListView.h"
 #include "views/token/tokenListWidget.h"
@@ -29,6 +33,15 @@ albumDialog::albumDialog(QWidget* owner, const Token& album) : QDialog(owner) {
   setWindowTitle(QStringLiteral("Orvisto Album"));
   setMinimumSize(dspAlbumWindowMinWidth, dspAlbumWindowMinHeight);
   resize(790, 430);
+  auto record = std::make_shared<dspWndRec>();
+  if (dspWndRecStore(record) == stOk) recordId_ = record->id;
+  // The design's three icon buttons at the top right, which this window
+  // keeps hidden.
+  for (int id : {1267, 1268, 1269}) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(QString::number(id));
+    b->hide();
+  }
   tlvRecord r{};
   r.listKind = isCatalogContents(album) ? tlvKindItems : tlvKindFound;
   r.parentWindow = this;
@@ -44,8 +57,14 @@ albumDialog::albumDialog(QWidget* owner, const Token& album) : QDialog(owner) {
   if (listId_ && album.kind) tlvSetParentToken(listId_, album);
 }
 
+// The window's one ending, whether closed or destroyed: its record's
+// cleanup, its list, its record.
 albumDialog::~albumDialog() {
+  const dspWndRecPtr record = recordId_ ? dspWndRecFind(recordId_) : nullptr;
+  if (record)
+    if (auto cleanup = record->cleanup.exchange(nullptr)) cleanup(recordId_);
   if (listId_) tlvDestroy(listId_);
+  if (record) dspWndRecRemove(recordId_);
 }
 
 void albumDialog::resizeEvent(QResizeEvent* e) {

@@ -13,17 +13,21 @@
 #include "core/token.h"
 
 class albumDialog : public QDialog {
+  Q_OBJECT
  public:
   // The list is made at once; listId() is 0 when it could not be.
   albumDialog(QWidget* owner, const Token& album);
   ~albumDialog() override;
   uint32_t listId() const { return listId_; }
+  // Its window record (uiservices/progress.h).
+  uint32_t recordId() const { return recordId_; }
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
 
  private:
   uint32_t listId_ = 0;
+  uint32_t recordId_ = 0;
 };
 
 // The smallest size of the window.

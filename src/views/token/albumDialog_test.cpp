@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "database/dbItemTree.h"
@@ -13,6 +14,7 @@
 #include "qtAnswers.h"
 #include "scannedCatalogs.h"
 #include "testEnv.h"
+#include "uiservices/progress.h"
 #include "views/token/tokenListView.h"
 
 namespace {
@@ -41,6 +43,13 @@ TEST(AlbumWindow, ShowsTheItemsAndGoesWithItsList) {
   EXPECT_EQ(r->displayMode, uint32_t{tlvDisplayLightTable});
   EXPECT_EQ(tlvTokenCount(list), 2u);
   EXPECT_EQ(w->minimumSize(), QSize(dspAlbumWindowMinWidth, dspAlbumWindowMinHeight));
+  for (const char* id : {"1267", "1268", "1269"}) {
+    auto* b = w->findChild<QToolButton*>(id);
+    ASSERT_NE(b, nullptr) << id;
+    EXPECT_TRUE(b->isHidden()) << id;
+  }
+  const uint32_t record = w->recordId();
+  EXPECT_NE(dspWndRecFind(record), nullptr);
   // The list fills the window less eight pixels on every side.
   w->resize(600, 500);
   QCoreApplication::processEvents();
@@ -58,6 +67,7 @@ TEST(AlbumWindow, ShowsTheItemsAndGoesWithItsList) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(w.isNull());
   EXPECT_EQ(tlvRecordOf(list), nullptr);
+  EXPECT_EQ(dspWndRecFind(record), nullptr) << "the record goes with the window";
   memFreeDA(&items);
 }
 
