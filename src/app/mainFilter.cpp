@@ -3,6 +3,7 @@
 
 #include "app/mainHooks.h"
 #include "core/appEvents.h"
+#include "frame/customSelection/customSelection.h"
 #include "frame/filter/dspFilterManager.h"
 #include "frame/match/dspFilterMatch.h"
 #include "prefs/optionIds.h"
@@ -62,6 +63,7 @@ void mainRegisterFilter() {
   dspFilterConnectEvents();
   dspFilterHooks h{};
   h.refreshInfoBar = refreshInfoBar;
+  h.openCustomSelection = [] { dspCstFilterOpen(); };
   setDspFilterHooks(&h);
   mainHooks m{};
   m.releaseFrame = dspFilterRelease;

@@ -188,3 +188,6 @@ enum : uint32_t {
 // recording date), and the three sources of the date of a file.
 enum : uint32_t { amFileDateCreatedFirst = 40950, amFileDateModifiedFirst = 40960, amFileDateCommands = 5 };
 enum : uint32_t { amDateFromExif = 40956, amDateFromCreated = 40957, amDateFromModified = 40958 };
+
+// The custom selection dialog's icon menu (menu 216) of the display filter.
+enum : uint32_t { dspCmdCstRefresh = 50100, dspCmdCstAlwaysUse = 50101 };

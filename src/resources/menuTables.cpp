@@ -766,6 +766,14 @@ constexpr menuEntry kAnnotationsTools[] = {
     popupEnd(),
 };
 
+// The custom selection dialog's icon button menu (216).
+constexpr menuEntry kCustomFilterContext[] = {
+    popup(u"CustomFilterContextMenu"),
+    item(50100, u"Refresh while selecting"),
+    item(50101, u"Always use this custom selection"),
+    popupEnd(),
+};
+
 constexpr menuResource kMenus[] = {
     {menuMainMenu, "IDR_TRVQ_Hauptmenu", kMainMenu, std::size(kMainMenu)},
     {menuItemContext, "ItemContext", kItemContext, std::size(kItemContext)},
@@ -790,6 +798,7 @@ constexpr menuResource kMenus[] = {
     {211, "PresetTools", kPresetTools, std::size(kPresetTools)},
     {212, "AnnotationsContextMenu", kAnnotationsContext, std::size(kAnnotationsContext)},
     {213, "AnnotationsTools", kAnnotationsTools, std::size(kAnnotationsTools)},
+    {216, "CustomFilterContextMenu", kCustomFilterContext, std::size(kCustomFilterContext)},
 };
 
 // 126: the main window's accelerators, the one table of keys: the menus show

@@ -1079,6 +1079,7 @@ constexpr entry kTable[] = {
     {9257, u"Imported Keywords"},
     {9258, u"Computer Name"},
     {9259, u"Image Sequence"},
+    {9260, u"All Items"},
     {9261, u"Custom Selection"},
     {9262, u"Chapters"},
     {9263, u"Publication Date"},

@@ -98,7 +98,7 @@ const char* actContextName(actContext c) {
   static constexpr const char* names[actContextCount] = {"main window", "list",       "tree",      "find window",
                                                          "inspector",   "AutoUpdate window", "text field",
                                                          "keywords window", "people window", "presets window",
-                                                         "annotations window"};
+                                                         "annotations window", "custom selection"};
   return at(c) < actContextCount ? names[at(c)] : "?";
 }
 

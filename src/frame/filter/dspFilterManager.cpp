@@ -65,8 +65,12 @@ std::u16string taken(strBlock s) {
 
 }  // namespace
 
+bool dspFilterOffersHierarchicalKeywords() {
+  return optGetBool(prfScnShowPerformanceStats) || optGetBool(prfShowDebugMenu);
+}
+
 std::vector<dspFilterRow> dspFilterKindRows() {
-  const bool hierarchical = optGetBool(prfScnShowPerformanceStats) || optGetBool(prfShowDebugMenu);
+  const bool hierarchical = dspFilterOffersHierarchicalKeywords();
   std::vector<dspFilterRow> rows;
   for (const kindRow& r : kKindRows)
     if (r.code != dspFltHasHierarchicalKeywords || hierarchical) rows.push_back({text(r.text), r.code});

@@ -64,6 +64,8 @@ struct dspFilterRow {
 // option 83 or 89 is on), of the Labels combo (with the label names of the options as
 // they are now) and of the Ratings combo, in order.
 std::vector<dspFilterRow> dspFilterKindRows();
+// Whether the rows offer "Has XMP hierarchical keywords" (option 83 or 89 on).
+bool dspFilterOffersHierarchicalKeywords();
 std::vector<dspFilterRow> dspFilterLabelRows();
 std::vector<dspFilterRow> dspFilterRatingRows();
 
@@ -147,10 +149,11 @@ class dspFilterManager {
   const std::vector<dspFilterViewState>& memory() const { return memory_; }
   const dspCstFilterSet& custom() const { return custom_; }
   void setCustom(const dspCstFilterSet& s) { custom_ = s; }
+  // Tells the main window that the criteria changed (app event 32900).
+  void announce();
   dspFilterCriteria criteria() const;
 
  private:
-  void announce();
   dspFilterViewState capture() const;
   void restore(const dspFilterViewState& e);
 
