@@ -26,11 +26,11 @@ bool isGroup(const Token& t) { return t.kind == tokenKindAlbumGroup || t.kind ==
 
 int64_t collectionsTree() { return wmPaneViewId(paneCollections); }
 
-// The new collection's node in the collections tree, selected; then the
-// rest of the program hears of it. A collection the engine did not make
-// (its message already shown) is neither shown nor announced: the error
-// beep. False then.
-bool showNew(const Token& n) {
+// The new collection's node in the collections tree, selected, its name
+// open for editing with editName; the rest of the program hears of it. A
+// collection the engine did not make (its message already shown) is
+// neither shown nor announced: the error beep. False then.
+bool showNew(const Token& n, bool editName) {
   if (!tokenIsValidKind(n)) {
     dspBeep(dspSoundFailure);
     return false;
@@ -38,6 +38,7 @@ bool showNew(const Token& n) {
   wmShowTokenIn(n, paneCollections, true, true);
   Token copy = n;
   mainPostMessage(appEventObjectAdded, &copy, 0);
+  if (const int64_t tree = collectionsTree(); editName && tree >= 0) ttvEditLabel(uint32_t(tree), n);
   return true;
 }
 
@@ -64,7 +65,7 @@ uint8_t amNewGroup(Token& t, uint16_t kind) {
   strBlock name = strFromResource(kind == tokenKindAlbumGroup ? 8932 : 8933);
   const Token n = sfNewGroup(t, name);
   memFreeDA(&name);
-  showNew(n);
+  showNew(n, true);
   return 1;
 }
 
@@ -77,7 +78,7 @@ uint8_t amNewSmartFolder(Token& t, Token* out, const findQuery* query) {
   const Token n = sfNewSmartFolder(t, name, query ? query : blank);
   if (blank) queryFree(blank, 1);
   memFreeDA(&name);
-  showNew(n);
+  showNew(n, true);
   if (out) *out = n;
   return 1;
 }
@@ -111,12 +112,12 @@ statusCode amDuplicateCollection(const Token& t, Token* out, bool editName) {
   return stOk;
 }
 
-uint8_t amNewAlbum(Token& t, const DA* tokens, const strBlock* name) {
+uint8_t amNewAlbum(Token& t, const DA* tokens, const strBlock* name, bool editName) {
   t = groupFor(t, tokenKindAlbumGroup);
   strBlock copy = name && strLength(*name) ? strDuplicate(*name) : strFromResource(8722);
   const Token n = sfNewAlbum(t, copy);
   memFreeDA(&copy);
-  if (showNew(n) && tokens && n.kind == tokenKindAlbum && sfAlbumAddTokens(n, tokens) == stOk) {
+  if (showNew(n, editName) && tokens && n.kind == tokenKindAlbum && sfAlbumAddTokens(n, tokens) == stOk) {
     Token changed = n;
     mainPostMessage(appEventObjectChanged, &changed, 0);
   }

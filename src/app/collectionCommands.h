@@ -17,17 +17,19 @@ struct findQuery;
 
 // A new group of the kind (6 album group, 8 smart-folder group) in t's group
 // (t itself for a group of that kind, an album's or smart folder's group,
-// else the root of the kind); t becomes that parent. 1 when created; 0 for
-// a kind that is neither and no collection token.
+// else the root of the kind), its name open for editing; t becomes that
+// parent. 1 when created; 0 for a kind that is neither and no collection
+// token.
 uint8_t amNewGroup(Token& t, uint16_t kind);
 // A new smart folder (string 8723) in t's smart-folder group (else the
-// root), holding the query when one is given; t becomes the group used, *out
-// the new token. 1.
+// root), holding the query when one is given, its name open for editing; t
+// becomes the group used, *out the new token. 1.
 uint8_t amNewSmartFolder(Token& t, Token* out, const findQuery* query);
 // A new album (the name given, else string 8722) in t's album group (else
 // the root), filled with the items of the list when given (then app event
-// 32771 follows); t becomes the group used. 1.
-uint8_t amNewAlbum(Token& t, const DA* tokens, const strBlock* name);
+// 32771 follows), its name open for editing only with editName; t becomes
+// the group used. 1.
+uint8_t amNewAlbum(Token& t, const DA* tokens, const strBlock* name, bool editName);
 
 // A copy of the album or smart folder t: its file copied beside it under a
 // numbered name (never over a file), entered as a new collection of t's

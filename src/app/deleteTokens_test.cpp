@@ -67,6 +67,9 @@ TEST(DeleteTokens, RowsLeaveTheCatalogAndOnlyTheFileCommandTakesTheirFiles) {
   // Neither the found-items nor the album command touches catalog rows.
   EXPECT_EQ(amDeleteTokens(40125, byName("a.txt"), {byName("a.txt")}, cat, 0), stOk);
   EXPECT_EQ(amDeleteTokens(40127, byName("a.txt"), {byName("a.txt")}, cat, 0), stOk);
+  // A found item beside a catalog row: removing found items leaves both.
+  const Token hit{tokenKindFoundItem, 1, 1, 1, 0};
+  EXPECT_EQ(amDeleteTokens(40125, hit, {hit, byName("a.txt")}, cat, 0), stOk);
   EXPECT_EQ(namesIn(card).size(), 5u);
 
   EXPECT_EQ(amDeleteTokens(40010, byName("a.txt"), {byName("a.txt")}, cat, 0), stOk);
@@ -81,6 +84,11 @@ TEST(DeleteTokens, RowsLeaveTheCatalogAndOnlyTheFileCommandTakesTheirFiles) {
   EXPECT_FALSE(std::filesystem::exists(root + "/d.txt"));
   EXPECT_TRUE(std::filesystem::exists(root + "/e.txt"));
   dbSetDriveHooks(nullptr);
+
+  // One row without a current token goes the list's way.
+  EXPECT_EQ(amDeleteTokens(40010, Token{}, {byName("e.txt")}, cat, 0), stOk);
+  EXPECT_TRUE(namesIn(card).empty());
+  EXPECT_TRUE(std::filesystem::exists(root + "/e.txt"));
 }
 
 }  // namespace
@@ -225,6 +233,84 @@ TEST_F(shell, AMixedSelectionAsksOnceFromTheEditMenuAndCancelKeepsEverything) {
   strBlock name = tokenGetText(item, 1, 255);
   EXPECT_FALSE(strView(name).empty()) << "the item is gone";
   memFreeDA(&name);
+}
+
+}  // namespace
+
+#include "catalogfiles/catalogFile.h"
+#include "database/dbSave.h"
+
+namespace {
+
+// Edit › Delete on rows the item list shows of an album: they leave the
+// album and then their catalog, their files stay. On a catalog shown in its
+// catalog folder: its file goes to the trash as with "Delete from catalog
+// and volume", the catalogs' sync thread held while the question is up and
+// let go after.
+TEST_F(shell, DeletingInAnAlbumAndInACatalogFolder) {
+  optSetBool(prfConfirmDeletion, 0);
+  mainRegisterCollections();
+  auto w = started();
+  dspInstallPrompts();
+  const std::string folder = writeTree();
+  const QModelIndex root = catalogOf(w.get(), folder);
+  ASSERT_TRUE(root.isValid());
+  const uint32_t cat = dbLastCatalogId();
+  DA items{};
+  ASSERT_EQ(dbListItemChildren(cat, 0, &items, childrenAll), stOk);
+  ASSERT_EQ(memCountDA(&items), 2u);
+  strBlock name = strFromUtf8("Shore");
+  const Token album = sfNewAlbum(tokenSpecial(tokenSpecialAlbums), name);
+  memFreeDA(&name);
+  ASSERT_EQ(album.kind, tokenKindAlbum);
+  ASSERT_EQ(sfAlbumAddTokens(album, &items), stOk);
+  memFreeDA(&items);
+
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  QAbstractItemModel* rows = listOf(w.get());
+  Token shown = album;
+  ASSERT_EQ(amShowTokenInList(shown, true, false, false), 1);
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 2; }));
+  list->details()->setFocus();
+  ASSERT_EQ(wmActivateView(tlvListOfWidget(list)), stOk);
+  list->details()->setCurrentIndex(rowNamed(rows, "beach.txt"));
+  QAction* del = uiCommandAction(cmdDelete);
+  ASSERT_NE(del, nullptr);
+  del->setEnabled(true);
+  del->trigger();
+  EXPECT_TRUE(until([&] { return sfAlbumItemCount(album) == 1; })) << sfAlbumItemCount(album);
+  DA left{};
+  ASSERT_EQ(dbListItemChildren(cat, 0, &left, childrenAll), stOk);
+  EXPECT_EQ(memCountDA(&left), 1u) << "beach.txt is still in its catalog";
+  memFreeDA(&left);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/beach.txt"));
+
+  // The catalog in the root catalog folder, with the question.
+  optSetBool(prfConfirmDeletion, 1);
+  strBlock file = dbCatFilePath(cat);
+  const std::filesystem::path catalogFile = strToFileName(file);
+  memFreeDA(&file);
+  ASSERT_TRUE(std::filesystem::exists(catalogFile)) << catalogFile;
+  treeOf(w.get())->setCurrentIndex(root);
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 1; }));
+  list->details()->setFocus();
+  ASSERT_EQ(wmActivateView(tlvListOfWidget(list)), stOk);
+  list->details()->setCurrentIndex(rows->index(0, 0));
+  const uint32_t before = lsSyncThreadPauses();
+  uint32_t during = 0;
+  bool asked = false;
+  testui::clickWhenShown("Dialog199", "delete", [&](QWidget*) {
+    during = lsSyncThreadPauses();
+    asked = true;
+  });
+  del->setEnabled(true);
+  del->trigger();
+  ASSERT_TRUE(until([&] { return asked; })) << "no question";
+  EXPECT_EQ(during, before + 1);
+  EXPECT_TRUE(until([&] { return dbGetCatPtr(cat) == nullptr; }));
+  EXPECT_EQ(lsSyncThreadPauses(), before);
+  EXPECT_FALSE(std::filesystem::exists(catalogFile));
+  EXPECT_TRUE(std::filesystem::exists(home_ + "/.local/share/Trash/files/" + catalogFile.filename().string()));
 }
 
 }  // namespace

@@ -20,9 +20,29 @@ struct fileChangeRun {
   uint32_t command = 0;
   bool turnByExif = false;
   bool failed = false;
+  uint32_t window = 0;
 };
 
 bool isRotation(uint32_t command) { return amNewOrientation(1, command) != 0; }
+bool isRating(uint32_t command) { return command >= cmdRatingFirst && command <= cmdRatingFirst + 5; }
+bool isIptcDate(uint32_t command) { return command >= amDateFromExif && command <= amDateFromModified; }
+// The commands that go over the whole list in one write-back loop.
+bool isListRun(uint32_t command) {
+  return command == cmdWriteMetadataBack || command == cmdRepairFileMetadata || isRating(command) ||
+         isIptcDate(command);
+}
+
+// The progress window told the files gone through: false once Stop was pressed.
+bool stepped(void* context, uint64_t goneThrough) {
+  const auto* r = static_cast<const fileChangeRun*>(context);
+  const uiServices& ui = uiUp();
+  const bool stopAtPos = ui.progressPos(r->window, goneThrough) == stCancelled;
+  const bool stopAtCount = ui.progressCount(r->window, goneThrough) == stCancelled;
+  if (!stopAtPos && !stopAtCount) return true;
+  logMsg(logDetail, "file changes stopped (#Files done, command)", int64_t(goneThrough), int64_t(r->command), LOGSRC,
+         __LINE__);
+  return false;
+}
 
 statusCode changeOne(const fileChangeRun& r, const Token& t) {
   DA one{};
@@ -31,6 +51,27 @@ statusCode changeOne(const fileChangeRun& r, const Token& t) {
   const statusCode st =
       r.command == cmdUpdateItemMetadata ? amUpdateItemMetadata(&one, r.turnByExif) : amRotateImages(&one, r.command);
   memFreeDA(&one);
+  return st;
+}
+
+statusCode changeList(fileChangeRun& r) {
+  DA list{};
+  memInitDA(&list, sizeof(Token), r.tokens.size() + 1, false);
+  for (const Token& t : r.tokens) memAppendDA(&list, &t);
+  const wbListRun run{stepped, &r};
+  statusCode st = stOk;
+  if (r.command == cmdWriteMetadataBack) {
+    st = amWrBkXMPxml(&list, &run);
+  } else if (isRating(r.command)) {
+    st = amSetRatingXMPtokens(&list, int16_t(r.command - cmdRatingFirst), wbByOption, wbByOption, 1, &run);
+  } else if (isIptcDate(r.command)) {
+    st = amSetDateXMPmc(&list, r.command, wbByOption, wbByOption, &run);
+  } else {
+    // The repair reports its own failures, once for the whole list.
+    st = amRfM(&list);
+    stepped(&r, r.tokens.size());
+  }
+  memFreeDA(&list);
   return st;
 }
 
@@ -45,27 +86,16 @@ void finish(void* context) {
 
 void work(uint32_t window, void* arg) {
   auto* r = static_cast<fileChangeRun*>(arg);
+  r->window = window;
   const uiServices& ui = uiUp();
   ui.progressRange(window, r->tokens.size());
   statusCode last = stOk;
-  if (r->command == cmdRepairFileMetadata) {
-    // The repair reports its own failures, once for the whole list.
-    DA list{};
-    memInitDA(&list, sizeof(Token), r->tokens.size() + 1, false);
-    for (const Token& t : r->tokens) memAppendDA(&list, &t);
-    last = amRfM(&list);
-    memFreeDA(&list);
-    ui.progressPos(window, r->tokens.size());
+  if (isListRun(r->command)) {
+    last = changeList(*r);
   } else {
     for (size_t i = 0; i < r->tokens.size(); ++i) {
       if (const statusCode st = changeOne(*r, r->tokens[i]); st != stOk) last = st;
-      const bool stopAtPos = ui.progressPos(window, i + 1) == stCancelled;
-      const bool stopAtCount = ui.progressCount(window, i + 1) == stCancelled;
-      if (stopAtPos || stopAtCount) {
-        logMsg(logDetail, "file changes stopped (#Files done, command)", int64_t(i + 1), int64_t(r->command),
-               LOGSRC, __LINE__);
-        break;
-      }
+      if (!stepped(r, i + 1)) break;
     }
   }
   r->failed = last != stOk;
@@ -78,7 +108,7 @@ void work(uint32_t window, void* arg) {
 bool amIsRotatableType(uint32_t typeCode) { return amKindCanRotate(typeCode); }
 
 bool amIsFileChangeRun(uint32_t command) {
-  return isRotation(command) || command == cmdUpdateItemMetadata || command == cmdRepairFileMetadata;
+  return isRotation(command) || command == cmdUpdateItemMetadata || isListRun(command);
 }
 
 statusCode amRunFileChanges(const std::vector<Token>& tokens, uint32_t command, bool turnByExif) {

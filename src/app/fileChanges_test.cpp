@@ -82,16 +82,19 @@ std::string uprightJpegs(int n) {
   return dir;
 }
 
-// The orientations exiftool reads, one a file.
-std::vector<std::string> orientations(const std::string& dir) {
+// The values exiftool reads of the tag, one a file.
+std::vector<std::string> tagValues(const std::string& dir, const char* tag) {
   std::string out;
-  testenv::run({"exiftool", "-q", "-s3", "-n", "-Orientation", "-ext", "jpg", dir}, &out);
+  testenv::run({"exiftool", "-q", "-s3", "-n", tag, "-ext", "jpg", dir}, &out);
   std::vector<std::string> lines;
   std::istringstream in(out);
   for (std::string l; std::getline(in, l);)
     if (!l.empty()) lines.push_back(l);
   return lines;
 }
+
+// The orientations exiftool reads, one a file.
+std::vector<std::string> orientations(const std::string& dir) { return tagValues(dir, "-Orientation"); }
 
 class fileChanges : public shell {
  protected:
@@ -163,6 +166,40 @@ TEST_F(fileChanges, StopEndsTheRotationAfterTheFileBeingWritten) {
   EXPECT_GE(turned, 1);
   EXPECT_LT(turned, 20) << "Stop ended the run";
   EXPECT_EQ(turned + std::count(now.begin(), now.end(), "1"), 20) << "each file whole, turned or not";
+}
+
+// The rating keys go over the selection on a worker with the window
+// answering, every file rated; a second rating stopped after a file leaves
+// each file whole with the one rating or the other.
+TEST_F(fileChanges, RatingsRunOnAWorkerAndStopAfterAFile) {
+  const std::string dir = uprightJpegs(20);
+  auto w = selecting(dir, 20);
+  ASSERT_NE(w, nullptr);
+  QAction* three = uiCommandAction(cmdRatingFirst + 3);
+  ASSERT_NE(three, nullptr);
+  tickWatch ticks;
+  three->trigger();
+  ASSERT_TRUE(testui::pumpUntil([] { return shownProgress() != nullptr; }, 20000)) << "its progress window";
+  ASSERT_TRUE(testui::pumpUntil([] { return shownProgress() == nullptr; }, 120000));
+  EXPECT_LT(ticks.longest, 250) << "the window waited for a file";
+  EXPECT_EQ(tagValues(dir, "-XMP:Rating"), std::vector<std::string>(20, "3"));
+
+  uiCommandAction(cmdRatingFirst + 5)->trigger();
+  ASSERT_TRUE(testui::pumpUntil([] {
+    progressDialog* d = shownProgress();
+    auto* bar = d ? d->findChild<QProgressBar*>() : nullptr;
+    return bar && bar->value() >= 1;
+  }, 60000));
+  auto* stop = shownProgress()->findChild<QPushButton*>(QString::number(dspCtlStop));
+  ASSERT_NE(stop, nullptr);
+  stop->click();
+  ASSERT_TRUE(testui::pumpUntil([] { return shownProgress() == nullptr; }, 60000));
+  const std::vector<std::string> now = tagValues(dir, "-XMP:Rating");
+  ASSERT_EQ(now.size(), 20u);
+  const auto five = std::count(now.begin(), now.end(), "5");
+  EXPECT_GE(five, 1);
+  EXPECT_LT(five, 20) << "Stop ended the run";
+  EXPECT_EQ(five + std::count(now.begin(), now.end(), "3"), 20);
 }
 
 TEST_F(fileChanges, RemovingTheGeotagOfOneRowRunsOnAWorkerWithItsWindow) {

@@ -32,6 +32,7 @@
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
 #include "views/window/windowManager.h"
+#include "views/window/wmHistory.h"
 #include "views/window/wmDispatch.h"
 
 namespace {
@@ -186,7 +187,7 @@ void newAlbumOf(uint32_t command) {
   DA list = listFor(command);
   if (memCountDA(&list)) {
     Token root{};
-    amNewAlbum(root, &list, nullptr);
+    amNewAlbum(root, &list, nullptr, true);
   }
   memFreeDA(&list);
 }
@@ -332,6 +333,8 @@ uint8_t findCommand(uint32_t command, int64_t view) {
     case cmdDockFindWindow:
     case cmdDockFind:
       wmMovePane(paneFind, wmIsDocked(nullptr, paneFind, 0) ? uint32_t(slotOwnWindow) : 0u, false);
+      // The centre the find pane leaves shows again what it showed before.
+      if (!wmIsDocked(nullptr, paneFind, 0)) wmHistoryShow();
       return 1;
     case cmdReloadSmartFolder:
       if (isSavedCollection(s) && s.kind == tokenKindSmartFolder) amShowSmartFolder(s, true, false);

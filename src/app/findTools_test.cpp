@@ -61,6 +61,7 @@
 #include "views/window/windowLayout.h"
 #include "views/window/windowManager.h"
 #include "views/window/wmDispatch.h"
+#include "views/window/wmHistory.h"
 
 namespace fs = std::filesystem;
 
@@ -243,7 +244,7 @@ class FindTools : public ::testing::Test {
 // The FindTools menu by what the window shows: the saved smart folder, a
 // found item and a smart-folder group offer Save, Rename, Duplicate and
 // Delete; the three unsaved finds grey them. Docked, only "PopOut" is there;
-// popped out, only "Dock".
+// popped out, only "Dock", and the centre shows the history's entry again.
 TEST_F(FindTools, TheFindToolsMenuFitsTheTokenAndTheDocking) {
   const Token saved = smartFolder("Red things");
   struct row {
@@ -276,10 +277,19 @@ TEST_F(FindTools, TheFindToolsMenuFitsTheTokenAndTheDocking) {
   EXPECT_EQ(amFindToolsMenu(window_, Token{tokenKindCatalog, 0, 1, tokenNoId, 0}), nullptr);
   EXPECT_EQ(amFindToolsMenu(window_, Token{}), nullptr);
 
+  // Popped out, the centre shows the history's entry again; docked, not.
+  static std::vector<Token> shown;
+  shown.clear();
+  wmShellHooks hooks{};
+  hooks.showToken = [](const Token& t, bool, bool) { shown.push_back(t); };
+  wmSetShellHooks(&hooks);
+  ASSERT_EQ(wmHistoryReset(), stOk);
   ASSERT_EQ(amFindToolsCommand(40059, -1), 1);
   ASSERT_EQ(amFindToolsCommand(40069, -1), 1);
   settle();
   EXPECT_FALSE(wmIsDocked(nullptr, paneFind, 0)) << "popped out";
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(tokenCompare(shown[0], wmHistoryCurrent()), 0);
   std::unique_ptr<QMenu> own(amFindToolsMenu(window_, saved));
   ASSERT_NE(own, nullptr);
   EXPECT_FALSE(uiMenuFind(own.get(), 40059)->isChecked()) << "the criteria hidden";
@@ -288,6 +298,7 @@ TEST_F(FindTools, TheFindToolsMenuFitsTheTokenAndTheDocking) {
   ASSERT_EQ(amFindToolsCommand(40070, window_), 1);
   settle();
   EXPECT_TRUE(wmIsDocked(nullptr, paneFind, 0)) << "docked again";
+  EXPECT_EQ(shown.size(), 1u) << "docking shows nothing";
 }
 
 // Save puts the window's query into its smart folder's file; Save As New

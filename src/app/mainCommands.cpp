@@ -84,33 +84,24 @@ std::vector<Token> activeSelection(Token* current) {
 
 // The item list's commands that change the selected files: rotation, the
 // metadata read again (Shift held: the new preview turned by the file's
-// orientation) and the metadata repair on a worker behind their progress
-// window; the stored records written back, the rating keys (Ctrl+0 to
-// Ctrl+5), the IPTC date from another date and the file dates with the wait
-// cursor meanwhile and a beep when a step failed.
+// orientation), the metadata repair, the stored records written back, the
+// rating keys (Ctrl+0 to Ctrl+5) and the IPTC date from another date on a
+// worker behind their progress window; the file dates, which wait for no
+// helper program, with the wait cursor meanwhile (they report through
+// their box and sound themselves).
 uint8_t writeBack(uint32_t command, const actTarget&) {
   const std::vector<Token> selected = activeSelection(nullptr);
   if (amIsFileChangeRun(command)) {
     if (amRunFileChanges(selected, command, (uiUp().modifierKeys() & uiKeyShift) != 0) != stOk) uiUp().beep(0);
     return 1;
   }
+  if (!amFileDateSource(command)) return 1;
   DA list{};
   memInitDA(&list, sizeof(Token), selected.size() + 1, false);
   for (const Token& t : selected) memAppendDA(&list, &t);
-  const bool fileDate = amFileDateSource(command) != 0;
   uiUp().waitCursor(true);
-  statusCode st = stOk;
-  if (command == cmdWriteMetadataBack)
-    st = amWrBkXMPxml(&list);
-  else if (command >= cmdRatingFirst && command <= cmdRatingFirst + 5)
-    st = amSetRatingXMPtokens(&list, static_cast<int16_t>(command - cmdRatingFirst), wbByOption, wbByOption, 1);
-  else if (command >= amDateFromExif && command <= amDateFromModified)
-    st = amSetDateXMPmc(&list, command, wbByOption, wbByOption);
-  else if (fileDate)
-    st = amSetFileDate(&list, command >= amFileDateModifiedFirst ? amFieldModified : amFieldCreated, command);
+  amSetFileDate(&list, command >= amFileDateModifiedFirst ? amFieldModified : amFieldCreated, command);
   uiUp().waitCursor(false);
-  // The file dates report through their box and sound themselves.
-  if (st != stOk && !fileDate) uiUp().beep(0);
   memFreeDA(&list);
   return 1;
 }
@@ -171,7 +162,7 @@ uint8_t copyItemsTo(uint32_t, const actTarget&) {
 
 uint8_t newCollection(uint32_t command, const actTarget&) {
   Token t = currentToken();
-  if (command == cmdNewAlbum) amNewAlbum(t, nullptr, nullptr);
+  if (command == cmdNewAlbum) amNewAlbum(t, nullptr, nullptr, true);
   else if (command == cmdNewSmartFolder) amNewSmartFolder(t, nullptr, nullptr);
   else amNewGroup(t, command == cmdNewAlbumGroup ? tokenKindAlbumGroup : tokenKindSmartGroup);
   return 1;

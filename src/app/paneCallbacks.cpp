@@ -9,6 +9,7 @@
 // (app/collectionCommands.h), a folder dropped on the catalog tree is
 // catalogued; the lists take no drops yet.
 #include "app/appManager.h"
+#include "app/listOpen.h"
 #include "app/mainWindow.h"
 
 #include "app/collectionCommands.h"
@@ -201,15 +202,9 @@ void listSelected(const viewNotice& notice) {
   followSelection(notice);
 }
 
-// A container opens in the panes: selected in the tree, its contents in the
-// list; a file with its program.
-void listOpen(const viewNotice& notice) {
-  const Token t = notice.selection.first;
-  if (t.kind == tokenKindCatFolder || t.kind == tokenKindCatalog ||
-      (t.kind == tokenKindItem && dbTokenIsFolder(t, kindIdFolder)))
-    amShowToken(t, true, true);
-  else
-    mainOpenFileRow(t);
+// A row opened (a double click, Return): as "&Open" of its list's role.
+void listOpen(uint32_t paneId, const viewNotice& notice) {
+  amListOpen(paneId, notice.selection, notice.token, notice.kind, notice.viewId);
 }
 
 bool isCollectionGroup(const Token& t) { return t.kind == tokenKindAlbumGroup || t.kind == tokenKindSmartGroup; }
@@ -328,7 +323,8 @@ void amConnectPaneView(uint32_t paneId, QWidget* view) {
     }
   } else if (auto* list = qobject_cast<tokenListWidget*>(view)) {
     QObject::connect(list, &tokenListWidget::selectionNotice, list, listSelected, direct);
-    QObject::connect(list, &tokenListWidget::openWanted, list, listOpen, direct);
+    QObject::connect(list, &tokenListWidget::openWanted, list, [paneId](const viewNotice& n) { listOpen(paneId, n); },
+                     direct);
     QObject::connect(list, &tokenListWidget::menuWanted, list, [paneId](viewNotice& n) { listMenu(paneId, n); },
                      direct);
     QObject::connect(list, &tokenListWidget::menuChosen, list, [paneId](viewNotice& n) { listCommand(paneId, n); },

@@ -4,6 +4,7 @@
 // choices, the main hooks recording the shutdown's steps), and the look-ups
 // those tests share.
 #pragma once
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -161,6 +162,25 @@ class shell : public ::testing::Test {
       return n < g->answers.size() ? g->answers[n] : uint16_t{uiAnswerNo};
     };
     ui.scanOptions = [](ScanSettings*, const uiScanOptionsRequest&) -> statusCode { return stOk; };
+    // As the program's: what a worker hands the user-interface thread runs
+    // there, queued behind its events.
+    ui.runOnUiThread = [](void (*fn)(void*), void* context) {
+      if (QThread::currentThread() == qApp->thread()) fn(context);
+      else QMetaObject::invokeMethod(qApp, [fn, context] { fn(context); }, Qt::QueuedConnection);
+    };
+    // The events a worker sends reach this thread while a run without a
+    // progress window is waited for.
+    ui.waitDelivering = [](bool (*done)(void*), void* context, uint32_t boundMs) {
+      QElapsedTimer t;
+      t.start();
+      const bool here = QThread::currentThread() == qApp->thread();
+      while (done && !done(context)) {
+        if (t.elapsed() >= boundMs) return false;
+        if (here) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      return true;
+    };
     setUiServices(&ui);
     uiProgress p{};
     p.folderText = [](uint32_t id, const strBlock& t) -> statusCode {

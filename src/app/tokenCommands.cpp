@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/appManager.h"
+#include "app/listOpen.h"
+#include "views/token/tokenListView.h"
 #include "app/appPoster.h"
 #include "app/clipboard.h"
 #include "app/collectionCommands.h"
@@ -414,7 +416,7 @@ uint8_t trNewSmartFolder(uint32_t, const actTarget& a) {
 
 uint8_t trNewAlbum(uint32_t, const actTarget& a) {
   Token place = firstOf(a);
-  return amNewAlbum(place, nullptr, nullptr);
+  return amNewAlbum(place, nullptr, nullptr, true);
 }
 
 uint8_t trDiscardChanges(uint32_t, const actTarget& a) {
@@ -519,9 +521,16 @@ uint8_t liExport(uint32_t, const actTarget& a) {
   return 1;
 }
 
+// "&Open" on one catalog folder, catalog or folder row opens it as a double
+// click does (amListOpen); files, and several rows, with their programs.
 uint8_t liOpen(uint32_t command, const actTarget& a) {
   const tlvSelection& s = selectionOf(a);
-  return tokenIsValidKind(s.first) ? mainOpenTokens(uint16_t(command), s.first, s.tokens) : 0;
+  if (!tokenIsValidKind(s.first)) return 0;
+  if (command == cmdOpen && s.tokens.size() <= 1 && amIsContainerRow(normalOf(a))) {
+    const tlvRecord* list = a.role ? nullptr : tlvRecordOf(a.viewId);
+    return amListOpen(a.paneId, s, a.parent, list ? list->listKind : a.role, a.viewId);
+  }
+  return mainOpenTokens(uint16_t(command), s.first, s.tokens);
 }
 
 // "Save As &New Album": the selection in a new album of the root group.
@@ -530,7 +539,7 @@ uint8_t liNewAlbum(uint32_t, const actTarget& a) {
   if (s.tokens.empty()) return 0;
   DA list = amTokenList(s.tokens);
   Token root = tokenSpecial(tokenSpecialAlbums);
-  amNewAlbum(root, &list, nullptr);
+  amNewAlbum(root, &list, nullptr, false);
   memFreeDA(&list);
   return 1;
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <atomic>
 #include <thread>
 
 #include "core/serviceTable.h"
@@ -52,7 +53,14 @@ bool headlessChooseKmz(strBlock* out, uiKmzOptions* options) {
 
 statusCode headlessRunWithProgress(uiProgressWorker worker, void* arg, uint32_t, uint32_t, uint32_t) {
   if (!worker) return stFail;
-  std::thread t(worker, 0u, arg);
+  std::atomic<bool> ended{false};
+  std::thread t([&] {
+    worker(0u, arg);
+    ended = true;
+  });
+  // The events the worker sends to this thread are delivered while it runs.
+  while (!uiUp().waitDelivering([](void* c) { return static_cast<std::atomic<bool>*>(c)->load(); }, &ended, 1000)) {
+  }
   t.join();
   return stOk;
 }

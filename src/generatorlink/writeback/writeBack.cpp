@@ -244,7 +244,7 @@ Token wbTokenAt(const DA* list, uint64_t index) {
 }
 
 statusCode wbListLoop(wbOp op, const DA* list, const std::function<statusCode(const Token&, wbCounts&)>& worker,
-                      bool refresh, wbCounts* out, uint32_t extra1, uint32_t extra2) {
+                      bool refresh, wbCounts* out, uint32_t extra1, uint32_t extra2, const wbListRun* run) {
   wbCounts c{};
   if (!list || !list->data || list->count == 0 || list->count >= 0xFFFFFFFFull) {
     if (out) *out = c;
@@ -254,21 +254,26 @@ statusCode wbListLoop(wbOp op, const DA* list, const std::function<statusCode(co
   c.total = static_cast<uint32_t>(list->count);
   for (uint64_t i = 0; i < list->count; ++i) {
     const Token t = wbTokenAt(list, i);
-    if (!tokenIsValidKind(t)) continue;
-    if (tokenIsReadOnly(t) || !wbPasses(row.test, tokenFileType(t, false))) {
+    const bool valid = tokenIsValidKind(t);
+    if (valid && (tokenIsReadOnly(t) || !wbPasses(row.test, tokenFileType(t, false)))) {
       ++c.incapable;
-      continue;
+    } else if (valid) {
+      const statusCode st = worker(t, c);
+      if (st == stOk) ++c.done;
+      else if (!(row.missingIsNoFailure && st == stInvalid)) c.last = st;
     }
-    const statusCode st = worker(t, c);
-    if (st == stOk) ++c.done;
-    else if (!(row.missingIsNoFailure && st == stInvalid)) c.last = st;
+    if (run && run->step && i + 1 < list->count && !run->step(run->context, i + 1)) {
+      c.total = static_cast<uint32_t>(i + 1);
+      break;
+    }
   }
+  if (run && run->step && c.total == list->count) run->step(run->context, c.total);
   const bool failed = row.missingIsNoFailure ? c.done + c.incapable + c.missing < c.total : c.done != c.total;
   if (row.report && c.done != c.total) report(row, c, extra1, extra2);
   if (row.report && failed) {
     uiMessagesUp().couldNotSave(stNotAllWritten, c.last, nullptr);
   }
-  if (refresh && c.last == stOk) wbUp().ispRefresh(1, 0, nullptr);
+  if (refresh && c.last == stOk && !run) wbUp().ispRefresh(1, 0, nullptr);
   if (out) *out = c;
   return c.last;
 }

@@ -198,8 +198,19 @@ Token wbTokenAt(const DA* list, uint64_t index);
 // extra1 and extra2 as its further values, and the 22055 box shows with the
 // last failure. With refresh and a result of 0 the inspector is refreshed.
 // The result: the last non-zero status, else 0.
+//
+// Run by a worker behind a progress window (run given), the loop tells the
+// run after each token how many it has gone through; a false answer ends
+// the list there, after a whole file, and the counts and the report then
+// cover the tokens gone through. The inspector is left to the run's owner,
+// who refreshes it on the user-interface thread.
+struct wbListRun {
+  bool (*step)(void* context, uint64_t goneThrough) = nullptr;
+  void* context = nullptr;
+};
 statusCode wbListLoop(wbOp op, const DA* list, const std::function<statusCode(const Token&, wbCounts&)>& worker,
-                      bool refresh, wbCounts* counts = nullptr, uint32_t extra1 = 0, uint32_t extra2 = 0);
+                      bool refresh, wbCounts* counts = nullptr, uint32_t extra1 = 0, uint32_t extra2 = 0,
+                      const wbListRun* run = nullptr);
 
 // ---- pictures: rotation, thumbnails, metadata read again --------------------------------
 
@@ -298,7 +309,8 @@ statusCode amSetDateXMPitem(const Token& t, rwTime date, uint8_t sidecar, uint8_
 // The rating into every capable file of the list (not read-only, a kind
 // that carries XMP), nothing counted or reported: the last failure, else 0
 // and, with notify, the inspector refreshed. -1 for an empty list.
-statusCode amSetRatingXMPtokens(const DA* list, int16_t rating, uint8_t sidecar, uint8_t keepDates, uint8_t notify);
+statusCode amSetRatingXMPtokens(const DA* list, int16_t rating, uint8_t sidecar, uint8_t keepDates, uint8_t notify,
+                                const wbListRun* run = nullptr);
 // The date over the list with its report line and box: the last failure,
 // else 0.
 statusCode amSetDateXMP(const DA* list, rwTime date, uint8_t sidecar, uint8_t keepDates);
@@ -311,7 +323,8 @@ rwTime amDateXmpSource(const Token& t, uint32_t command);
 // Each token's own source date of the command as its recording date (a
 // token without one counts as missing and is left alone), with the report
 // line and box; the last failure, else 0 and the inspector refreshed.
-statusCode amSetDateXMPmc(const DA* list, uint32_t command, uint8_t sidecar, uint8_t keepDates);
+statusCode amSetDateXMPmc(const DA* list, uint32_t command, uint8_t sidecar, uint8_t keepDates,
+                          const wbListRun* run = nullptr);
 
 // ---- XMP: single values and whole records ------------------------------------------------
 
@@ -338,8 +351,9 @@ statusCode amSetXMPxml(const DA* list, strBlock record, uint8_t sidecar, uint8_t
 statusCode amWrBkXMPxmlItem(const Token& t, uint8_t sidecar, uint8_t keepDates);
 // "Write metadata back to file" over the list, flags by the settings: items
 // without a record count as empty, and the box shows only when a file
-// failed. The inspector refreshed on 0.
-statusCode amWrBkXMPxml(const DA* list);
+// failed. The inspector refreshed on 0. The three above and this one take
+// a worker's run as wbListLoop does.
+statusCode amWrBkXMPxml(const DA* list, const wbListRun* run = nullptr);
 
 // ---- XMP: keyword, people and annotation lists ---------------------------------------------
 

@@ -159,9 +159,9 @@ statusCode listWorker(listKind kind, const Token& t, int16_t mode, const strBloc
 // The silent list operations (ratings, keywords, annotations): every
 // capable token is tried; the last failure, else 0 with the refresh.
 template <class W>
-statusCode silently(const DA* list, bool refresh, W worker) {
+statusCode silently(const DA* list, bool refresh, W worker, const wbListRun* run = nullptr) {
   return wbListLoop(
-      wbOp::silentXmp, list, [&](const Token& t, wbCounts&) { return worker(t); }, refresh);
+      wbOp::silentXmp, list, [&](const Token& t, wbCounts&) { return worker(t); }, refresh, nullptr, 0, 0, run);
 }
 
 }  // namespace
@@ -184,9 +184,11 @@ statusCode amSetDateXMPitem(const Token& t, rwTime date, uint8_t sidecar, uint8_
   return dateWorker(t, date, sidecar, keepDates, notify);
 }
 
-statusCode amSetRatingXMPtokens(const DA* list, int16_t rating, uint8_t sidecar, uint8_t keepDates, uint8_t notify) {
-  return silently(list, wbResolveFlags(0, 0, notify).notify != 0,
-                  [&](const Token& t) { return ratingWorker(t, rating, sidecar, keepDates, notify); });
+statusCode amSetRatingXMPtokens(const DA* list, int16_t rating, uint8_t sidecar, uint8_t keepDates, uint8_t notify,
+                                const wbListRun* run) {
+  return silently(
+      list, wbResolveFlags(0, 0, notify).notify != 0,
+      [&](const Token& t) { return ratingWorker(t, rating, sidecar, keepDates, notify); }, run);
 }
 
 statusCode amSetDateXMP(const DA* list, rwTime date, uint8_t sidecar, uint8_t keepDates) {
@@ -208,7 +210,8 @@ rwTime amDateXmpSource(const Token& t, uint32_t command) {
   }
 }
 
-statusCode amSetDateXMPmc(const DA* list, uint32_t command, uint8_t sidecar, uint8_t keepDates) {
+statusCode amSetDateXMPmc(const DA* list, uint32_t command, uint8_t sidecar, uint8_t keepDates,
+                          const wbListRun* run) {
   return wbListLoop(
       wbOp::setDateXmpMc, list,
       [&](const Token& t, wbCounts& c) -> statusCode {
@@ -219,7 +222,7 @@ statusCode amSetDateXMPmc(const DA* list, uint32_t command, uint8_t sidecar, uin
         }
         return dateWorker(t, date, sidecar, keepDates, 1);
       },
-      true, nullptr, command);
+      true, nullptr, command, 0, run);
 }
 
 // ---- values and records ----------------------------------------------------------------------
@@ -282,7 +285,7 @@ statusCode amWrBkXMPxmlItem(const Token& t, uint8_t sidecar, uint8_t keepDates) 
   return storedRecordWorker(t, sidecar, keepDates);
 }
 
-statusCode amWrBkXMPxml(const DA* list) {
+statusCode amWrBkXMPxml(const DA* list, const wbListRun* run) {
   return wbListLoop(
       wbOp::wrBkXmpXml, list,
       [](const Token& t, wbCounts& c) {
@@ -290,7 +293,7 @@ statusCode amWrBkXMPxml(const DA* list) {
         if (st == stInvalid) ++c.missing;
         return st;
       },
-      true);
+      true, nullptr, 0, 0, run);
 }
 
 // ---- keywords, people, annotations -------------------------------------------------------------

@@ -219,6 +219,28 @@ TEST(writeBackList, CountsReportsAndRefreshes) {
   EXPECT_EQ(wbListLoop(wbOp::silentXmp, &l, failing, false, &c), 0);
   EXPECT_TRUE(recorder.shown().empty());
   memFreeDA(&l);
+
+  // A worker's run: told each token gone through; stopped after the second,
+  // the counts and the report cover those two; the inspector is the run's.
+  DA keywords = listOf({keyword, keyword, keyword, keyword});
+  static std::vector<uint64_t> steps;
+  steps.clear();
+  const wbListRun run{[](void*, uint64_t gone) { return steps.push_back(gone), gone < 2; }, nullptr};
+  calls = 0;
+  auto half = [&calls](const Token&, wbCounts&) -> statusCode { return ++calls == 1 ? stOk : stAccessDenied; };
+  EXPECT_EQ(wbListLoop(wbOp::setFileDate, &keywords, half, true, &c, 6, 40201, &run), stAccessDenied);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(steps, (std::vector<uint64_t>{1, 2}));
+  EXPECT_EQ(c.total, 2u);
+  EXPECT_EQ(log.count("amSetFileDate: Not all files (1 of 2, 0 incapable, 0 missing srcDate) could be updated with "
+                      "the given file date. (6|40201)"),
+            1u);
+  steps.clear();
+  const wbListRun through{[](void*, uint64_t gone) { return steps.push_back(gone), true; }, nullptr};
+  EXPECT_EQ(wbListLoop(wbOp::setFileDate, &keywords, worker, true, &c, 6, 40201, &through), stOk);
+  EXPECT_EQ(steps, (std::vector<uint64_t>{1, 2, 3, 4}));
+  EXPECT_EQ(refreshed, 1) << "refreshed by the run's owner";
+  memFreeDA(&keywords);
   setWbHooks(nullptr);
 }
 

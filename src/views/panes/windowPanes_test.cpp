@@ -21,6 +21,7 @@
 #include "scannedCatalogs.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/appSendState.h"
+#include "database/dbCatFolders.h"
 #include "database/dbItemTree.h"
 #include "database/dbTokenLists.h"
 #include "views/token/models/tokenRowModel.h"
@@ -607,6 +608,30 @@ TEST_F(Panes, TheViewOperationsActOnTheViewOfEachKind) {
   EXPECT_EQ(ttvGetSelection(tree).kind, 0);
   EXPECT_EQ(wmClearDuplicatesPane(), stFail);
   memFreeDA(&items);
+}
+
+// The catalog tree stores which catalog folders are open as they stand,
+// whatever their records say, and only the tree: asked of the item list's
+// window, nothing is stored.
+TEST_F(Panes, TheCatalogTreeAloneSavesItsOpenFolders) {
+  uint32_t folder = 0;
+  ASSERT_NE(holidayWithPanes(&folder, "beach.txt", "sea.txt"), 0u);
+  const uint32_t tree = pane(paneCatalogTree).viewId;
+  ASSERT_EQ(wmFillPane(tree, paneCatalogTree, false), stOk);
+  catFld* f = nullptr;
+  ASSERT_EQ(dbFindCatFld(folder, &f), stOk);
+  ASSERT_NE(f, nullptr);
+  QTreeView* view = ttvRecordOf(tree)->window;
+  for (const bool open : {true, false}) {
+    SCOPED_TRACE(open ? "open" : "closed");
+    ASSERT_EQ(ttvSelectToken(tree, tokenCatFolder(folder), false, false), stOk);
+    view->setExpanded(view->currentIndex(), open);
+    dbHdrStore(f->expanded, uint8_t(open ? 0 : 1));
+    wmSaveTreeState(pane(paneItemList).windowNumber);
+    EXPECT_EQ(dbHdrLoad(f->expanded), open ? 0 : 1) << "stored through the list's window";
+    wmSaveTreeState(pane(paneCatalogTree).windowNumber);
+    EXPECT_EQ(dbHdrLoad(f->expanded), open ? 1 : 0);
+  }
 }
 
 QWidget* fakeMapMake(QWidget* host, const QRect& rect, uint32_t*, uint32_t*) { return makeOwnWidget("map", host, rect); }
