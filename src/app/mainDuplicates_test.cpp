@@ -22,6 +22,7 @@
 #include "qtAnswers.h"
 #include "uiservices/progress.h"
 #include "views/token/tokenTreeView.h"
+#include "views/token/tokenTreeWidget.h"
 #include "views/window/windowManager.h"
 
 namespace {
@@ -161,6 +162,42 @@ TEST_F(shell, FindDuplicatesFromItsCommandFillsThePaneAndPurgeEmptiesIt) {
   EXPECT_EQ(tree->model()->rowCount(tree->model()->index(1, 0, root)), int(files.size()) - 5);
   EXPECT_TRUE(wmPaneShown(nullptr, paneDuplicates));
   testui::saveScreenshot(w.get(), "findDuplicatesPane");
+
+  // A result group offers the duplicate tools, a result the menu of found
+  // items; a command the list does not take goes on to the duplicate tools.
+  const uint32_t dupView = uint32_t(wmPaneViewId(paneDuplicates));
+  auto* dupTree = static_cast<tokenTreeWidget*>(ttvRecordOf(dupView)->window);
+  const QModelIndex group = tree->model()->index(0, 0, root);
+  tree->setCurrentIndex(group);
+  const Token groupToken = ttvGetSelection(dupView);
+  tree->setCurrentIndex(tree->model()->index(0, 0, group));
+  const Token result = ttvGetSelection(dupView);
+  ASSERT_TRUE(tokenIsValidKind(result));
+  const auto notice = [&](const Token& t, uint32_t command) {
+    viewNotice n{};
+    n.viewId = dupView;
+    n.kind = ttvKindDuplicates;
+    n.selection.first = t;
+    n.selection.count = 1;
+    n.selection.tokens.push_back(t);
+    n.command = command;
+    return n;
+  };
+  viewNotice onGroup = notice(groupToken, 0);
+  emit dupTree->menuWanted(onGroup);
+  std::unique_ptr<QMenu> groupMenu(onGroup.menu);
+  ASSERT_NE(groupMenu, nullptr);
+  EXPECT_EQ(groupMenu->objectName(), "duplicateToolsMenu");
+  viewNotice onResult = notice(result, 0);
+  emit dupTree->menuWanted(onResult);
+  std::unique_ptr<QMenu> resultMenu(onResult.menu);
+  ASSERT_NE(resultMenu, nullptr);
+  EXPECT_NE(uiMenuFind(resultMenu.get(), 40009), nullptr) << "Properties of the found item";
+  EXPECT_EQ(uiMenuFind(resultMenu.get(), 41100), nullptr);
+  viewNotice showUniques = notice(groupToken, 41130);
+  emit dupTree->menuChosen(showUniques);
+  EXPECT_EQ(showUniques.answer, 1);
+  EXPECT_EQ(ttvGetSelection(dupView).kind, tokenKindUniques);
 
   // With the pane present Ctrl+D shows or hides it; Purge empties it.
   EXPECT_EQ(mainOnCommand(40099), 1);
