@@ -51,6 +51,21 @@ progressDialog* shownProgress() {
   return nullptr;
 }
 
+// Stop pressed once the run's window counts a file done: true when the
+// window then closed.
+bool stopAfterAFile() {
+  if (!testui::pumpUntil([] {
+        progressDialog* d = shownProgress();
+        auto* bar = d ? d->findChild<QProgressBar*>() : nullptr;
+        return bar && bar->value() >= 1;
+      }, 60000))
+    return false;
+  auto* stop = shownProgress()->findChild<QPushButton*>(QString::number(dspCtlStop));
+  if (!stop) return false;
+  stop->click();
+  return testui::pumpUntil([] { return shownProgress() == nullptr; }, 60000);
+}
+
 // The longest pause between the ticks of a 10 ms timer while it lives.
 struct tickWatch {
   QTimer timer;
@@ -151,15 +166,7 @@ TEST_F(fileChanges, StopEndsTheRotationAfterTheFileBeingWritten) {
   auto w = selecting(dir, 20);
   ASSERT_NE(w, nullptr);
   uiCommandAction(amRotate180)->trigger();
-  ASSERT_TRUE(testui::pumpUntil([] {
-    progressDialog* d = shownProgress();
-    auto* bar = d ? d->findChild<QProgressBar*>() : nullptr;
-    return bar && bar->value() >= 1;
-  }, 60000));
-  auto* stop = shownProgress()->findChild<QPushButton*>(QString::number(dspCtlStop));
-  ASSERT_NE(stop, nullptr);
-  stop->click();
-  ASSERT_TRUE(testui::pumpUntil([] { return shownProgress() == nullptr; }, 60000));
+  ASSERT_TRUE(stopAfterAFile());
   const std::vector<std::string> now = orientations(dir);
   ASSERT_EQ(now.size(), 20u);
   const auto turned = std::count(now.begin(), now.end(), "3");
@@ -185,15 +192,7 @@ TEST_F(fileChanges, RatingsRunOnAWorkerAndStopAfterAFile) {
   EXPECT_EQ(tagValues(dir, "-XMP:Rating"), std::vector<std::string>(20, "3"));
 
   uiCommandAction(cmdRatingFirst + 5)->trigger();
-  ASSERT_TRUE(testui::pumpUntil([] {
-    progressDialog* d = shownProgress();
-    auto* bar = d ? d->findChild<QProgressBar*>() : nullptr;
-    return bar && bar->value() >= 1;
-  }, 60000));
-  auto* stop = shownProgress()->findChild<QPushButton*>(QString::number(dspCtlStop));
-  ASSERT_NE(stop, nullptr);
-  stop->click();
-  ASSERT_TRUE(testui::pumpUntil([] { return shownProgress() == nullptr; }, 60000));
+  ASSERT_TRUE(stopAfterAFile());
   const std::vector<std::string> now = tagValues(dir, "-XMP:Rating");
   ASSERT_EQ(now.size(), 20u);
   const auto five = std::count(now.begin(), now.end(), "5");
