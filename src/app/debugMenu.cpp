@@ -14,6 +14,8 @@
 #include <string>
 
 #include "app/Holmvane.h"
+#include "app/debugCatalogCommands.h"
+#include "app/debugFileCommands.h"
 #include "app/appManager.h"
 #include "app/mainWindow.h"
 #include "app/windowPresets.h"
@@ -166,13 +168,12 @@ void setUpGroups() {
   }
 }
 
+// The chosen item is the one checked, also when it was checked before: the
+// group always shows the value its option holds.
 void chooseInGroup(const choiceGroup& g, const choice& c) {
-  const bool was = marked(c.command);
   for (size_t i = 0; i < g.count; ++i) check(g.items[i].command, false);
   optSetInt(g.option, uint32_t(c.value));
-  // The movie-preview group's three smallest values stay checked.
-  const bool always = g.option == prfScnMoviePrvPrcnt && c.value <= 2;
-  check(c.command, always || !was);
+  check(c.command, true);
 }
 
 // The catalog-folder root in the item list and in the inspector.
@@ -182,8 +183,12 @@ void showLibraryRoot() {
   ispShowItem(root, ispShowAlways);
 }
 
+}  // namespace
+
+bool dbgKeysHeld(uint32_t* held) { return keysHeld(held); }
+
 // The first selected token of the active view, normalised.
-Token selectedToken(bool normalise) {
+Token dbgSelectedToken(bool normalise) {
   Token t = wmPaneFirstSelected(0, wmActiveView());
   if (!normalise) return t;
   const Token n = tokenNormalize(t, false);
@@ -191,14 +196,14 @@ Token selectedToken(bool normalise) {
 }
 
 // The file behind an item token; empty when it cannot be reached.
-strBlock itemFile(Token t) {
+strBlock dbgItemFile(Token t) {
   if (t.kind != tokenKindItem) return strBlock{};
   statusCode st = stOk;
   return drveGtlfp(&t, true, false, 0, &st, nullptr, false, false);
 }
 
 // A tool's text in a message box and in the log (a long one's tail once more).
-void showText(strBlock text, int line) {
+void dbgShowText(strBlock text, int line) {
   const std::u16string_view v = strView(text);
   if (v.empty()) {
     memFreeDA(&text);
@@ -215,77 +220,12 @@ void showText(strBlock text, int line) {
   memFreeDA(&text);
 }
 
-// The tools of "Test File": exiftool, ffprobe, the PDF tools, 7-Zip.
-enum class fileTool { none, exiftool, ffmpeg, pdf, sevenZip };
-
-fileTool toolByType(const strBlock& path) {
-  uint32_t code = 0;
-  ftTypeCodeOfPath(path, &code);
-  if (ftIsImage(code, nullptr, true)) return fileTool::exiftool;
-  if (code != 0 && code != 0xFFFFFFFFu) {
-    static const char* const audio[] = {".AAC", ".AIF", ".BWF", ".CDA", ".DFF", ".DSF", ".DSS", ".M4A",
-                                        ".M4B", ".M4P", ".MP3", ".OGG", ".WAV", ".WMA", "AIFF", "FLAC"};
-    for (const char* a : audio)
-      if (code == (uint32_t(uint8_t(a[0])) << 24 | uint32_t(uint8_t(a[1])) << 16 | uint32_t(uint8_t(a[2])) << 8 |
-                   uint8_t(a[3])))
-        return fileTool::exiftool;
-  }
-  if (ftIsVideo(code)) return fileTool::ffmpeg;
-  if (ftIsArchive(code) || code == 0x45505542u /* EPUB */) return fileTool::sevenZip;
-  if (code == 0x2E504446u /* .PDF */) return fileTool::pdf;
-  return fileTool::none;
-}
-
-void testFile(uint32_t command) {
-  const Token t = selectedToken(true);
-  strBlock path = itemFile(t);
-  if (t.kind != tokenKindItem || strView(path).empty()) {
-    memFreeDA(&path);
-    uiUp().beep(0);
-    return;
-  }
-  fileTool tool = command == 47420   ? fileTool::exiftool
-                  : command == 47431 ? fileTool::ffmpeg
-                  : command == 47432 ? fileTool::pdf
-                  : command == 47433 ? fileTool::sevenZip
-                                     : (shiftHeld() ? fileTool::exiftool : toolByType(path));
-  strBlock text{};
-  switch (tool) {
-    case fileTool::none: break;
-    case fileTool::exiftool: text = xftReadXml(path, false); break;
-    case fileTool::ffmpeg: text = ffeProbe(path, true, false, true); break;
-    case fileTool::pdf: text = miPdfInfoText(path); break;
-    case fileTool::sevenZip: text = szeList(path, 0, nullptr); break;
-  }
-  memFreeDA(&path);
-  if (tool != fileTool::none) showText(text, 1157);
-}
-
-void showGeneratorLog();
-
-void testFileWithGenerator() {
-  const Token t = selectedToken(true);
-  if (t.kind != tokenKindItem) {
-    uiUp().beep(0);
-    return;
-  }
-  strBlock path = itemFile(t);
-  std::error_code ec;
-  if (strView(path).empty() || !std::filesystem::exists(strViewToUtf8(strView(path)), ec)) {
-    Token item = t;
-    dspErrCouldNotSaveMsg(22101, false, 0, &item);
-  } else {
-    // The log comes after the report, which is posted.
-    if (testSingleFileFennick(path, shiftHeld(), t.id2, false) == stOk)
-      QTimer::singleShot(0, qApp, [] { showGeneratorLog(); });
-  }
-  memFreeDA(&path);
-}
+namespace {
 
 // Catalog checks on the catalog of the selected catalog or item (a found
 // item stands for its item).
 uint32_t selectedCatalog() {
-  const Token t = selectedToken(true);
+  const Token t = dbgSelectedToken(true);
   return t.kind == tokenKindCatalog || t.kind == tokenKindItem ? t.id2 : 0xFFFFFFFFu;
 }
 
@@ -301,7 +241,7 @@ void checkCatalogContent() {
   strBlock report{};
   if (st == stOk) catCntReport(&report, s, 0);
   uiUp().waitCursor(false);
-  if (st == stOk) showText(report, 1039);
+  if (st == stOk) dbgShowText(report, 1039);
   else memFreeDA(&report);
 }
 
@@ -317,26 +257,6 @@ void matchCatalogVolume() {
   uiUp().waitCursor(false);
   dspMsgBox(text, -1, -1, strBlock{});
   memFreeDA(&text);
-}
-
-// The folder of the generator's events log, in the file manager when it holds
-// archived logs beside the current one, and the current log.
-void showGeneratorLog() {
-  const std::filesystem::path folder = logFolder();
-  size_t logs = 0;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind("FennickEvents", 0) == 0 && name.size() >= 4 && name.substr(name.size() - 4) == ".log") ++logs;
-  }
-  if (logs > 1) {
-    strBlock f = strFromFileName(folder.string());
-    drveShellOpenPath(f, true);
-    memFreeDA(&f);
-  }
-  strBlock file = strFromFileName((folder / "FennickEvents.log").string());
-  drveShellOpenPath(file, false);
-  memFreeDA(&file);
 }
 
 // Every item of the menu and its popups runs its command.
@@ -571,10 +491,6 @@ uint8_t plain(uint32_t, const actTarget&) {
   f();
   return 1;
 }
-uint8_t testWith(uint32_t command, const actTarget&) {
-  testFile(command);
-  return 1;
-}
 void newGeneratorInstance() { smdInstanceForThread(); }
 void packConfig() { optArchiveConfig(1); }
 
@@ -598,12 +514,9 @@ constexpr actCommand kDebugCommands[] = {
     {47407, 0, "debug.checkCatalogBlobs", checkBlobs},
     {47408, 0, "debug.matchCatalogVolume", plain<matchCatalogVolume>},
     {47444, 0, "debug.trailingNuls", trailingNuls},
-    {47420, 0, "debug.testFileWithExiftool", testWith},
-    {47430, 47433, "debug.testFile", testWith},
-    {47437, 0, "debug.testFileWithGenerator", plain<testFileWithGenerator>},
     {47450, 0, "debug.logGeneratorInstances", logInstances},
     {47451, 0, "debug.startGeneratorInstance", plain<newGeneratorInstance>},
-    {47452, 0, "debug.showGeneratorLog", plain<showGeneratorLog>},
+    {47452, 0, "debug.showGeneratorLog", plain<dbgShowGeneratorLog>},
     {47453, 0, "debug.preferStoredSettings", toggle},
     {47490, 0, "debug.packConfig", plain<packConfig>},
     {47499, 0, "debug.hideMenu", hideMenu},
@@ -612,13 +525,26 @@ constexpr actCommand kDebugCommands[] = {
 
 }  // namespace
 
-void dbgRegisterCommands() { actRegister(actContext::mainWindow, kDebugCommands, std::size(kDebugCommands)); }
+void dbgRegisterCommands() {
+  actRegister(actContext::mainWindow, kDebugCommands, std::size(kDebugCommands));
+  size_t n = 0;
+  const actCommand* files = dbgFileCommands(&n);
+  actRegister(actContext::mainWindow, files, n);
+  const actCommand* catalogs = dbgCatalogCommands(&n);
+  actRegister(actContext::mainWindow, catalogs, n);
+}
 
 bool dbgOnCommand(uint32_t command) {
   if (command < 47000 || command > 47500) return false;
-  // The debug menu's own; the others (the file repairs and the geotag tools)
-  // are the main window's.
-  for (const actCommand& c : kDebugCommands)
-    if (command >= c.first && command <= (c.last ? c.last : c.first)) return c.handler(command, actTarget{}) == 1;
+  // The debug menu's own and its file commands; the others (the file
+  // repairs and the geotag tools) are the main window's.
+  size_t files = 0, catalogs = 0;
+  const actCommand* fileRows = dbgFileCommands(&files);
+  const actCommand* catalogRows = dbgCatalogCommands(&catalogs);
+  for (const auto& [rows, count] : {std::pair{kDebugCommands, std::size(kDebugCommands)}, std::pair{fileRows, files},
+                                    std::pair{catalogRows, catalogs}})
+    for (size_t i = 0; i < count; ++i)
+      if (command >= rows[i].first && command <= (rows[i].last ? rows[i].last : rows[i].first))
+        return rows[i].handler(command, actTarget{}) == 1;
   return false;
 }

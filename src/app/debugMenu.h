@@ -11,6 +11,9 @@
 #pragma once
 #include <cstdint>
 
+#include "core/stringEngine.h"
+#include "core/token.h"
+
 class QMenu;
 class QMenuBar;
 
@@ -43,3 +46,15 @@ QMenu* dbgMenu();
 // restores the X probe.
 using dbgKeyProbe = bool (*)(uint32_t* held);
 void dbgSetKeyProbe(dbgKeyProbe probe);
+
+// The keys held now (platform/keyProbe.h bits), through the probe set.
+bool dbgKeysHeld(uint32_t* held);
+// The first selected token of the active view (pane 0), normalised when asked.
+Token dbgSelectedToken(bool normalise);
+// The file behind an item token (its medium asked for); empty when it
+// cannot be reached.
+strBlock dbgItemFile(Token t);
+// Shows the text in a message box and logs it at level 2 under the line
+// (a text over 2,048 characters has its last 1,024 logged once more under
+// line + 2); an empty text beeps. Frees the text.
+void dbgShowText(strBlock text, int line);

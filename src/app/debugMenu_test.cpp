@@ -122,7 +122,7 @@ TEST_F(DebugMenu, ToggleItemsSetTheirOptionsAndMarks) {
 
 // The choice groups: the set-up checks the item of the option's value (and
 // the extra values 300 and 1024); a choice stores its value and checks only
-// itself, or, chosen again, nothing; 0-2 % stay checked.
+// itself, also when chosen again.
 TEST_F(DebugMenu, ChoiceGroupsSetTheirIntegerOptions) {
   optSetBool(prfShowDebugMenu, 1);
   optSetInt(prfScnMaxFileSize, uint32_t(-1));
@@ -136,9 +136,10 @@ TEST_F(DebugMenu, ChoiceGroupsSetTheirIntegerOptions) {
   EXPECT_TRUE(dbgOnCommand(47027));
   EXPECT_EQ(optGetInt(prfThumbnailsHqThreshold), 4096u);
   EXPECT_EQ(checkedOf(thumbs), std::vector<uint32_t>{47027});
+  // Chosen again: it stays the checked one, its value stored.
   EXPECT_TRUE(dbgOnCommand(47027));
   EXPECT_EQ(optGetInt(prfThumbnailsHqThreshold), 4096u);
-  EXPECT_TRUE(checkedOf(thumbs).empty());
+  EXPECT_EQ(checkedOf(thumbs), std::vector<uint32_t>{47027});
   EXPECT_TRUE(dbgOnCommand(47052));
   EXPECT_EQ(optGetInt(prfScnTextPrvSize), 1000u);
   EXPECT_TRUE(dbgOnCommand(47031));

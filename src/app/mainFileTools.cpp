@@ -1,8 +1,11 @@
 // The main window's commands that make or change files of the selected
 // items: the photo export, the geotags and their removal, the IPTC recoding
 // and the audio extraction of the debug menu.
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "app/debugFileCommands.h"
 #include "app/mainWindow.h"
 #include "catalogmedia/itemGeotags.h"
 #include "core/log.h"
@@ -95,30 +98,62 @@ uint8_t removeGpsFromFiles() {
   return 1;
 }
 
+// exiftool and ffmpeg run on the debug tools' worker, one command at a time.
 uint8_t recodeIptc(bool markOnly) {
   selection s;
   strBlock path = s.current.kind == tokenKindItem ? itemPath(s.current) : strBlock{};
-  const statusCode st = strLength(path) ? xftIptcToUtf8(path, 1, markOnly) : stFail;
+  if (!strLength(path)) {
+    memFreeDA(&path);
+    dspBeep(dspSoundFailure);
+    return 1;
+  }
+  auto st = std::make_shared<statusCode>(stFail);
+  auto file = std::make_shared<std::u16string>(strView(path));
   memFreeDA(&path);
-  // A file without an IPTC block (a movie) is told so, not failed.
-  if (st == stUnchanged) dspErrCouldNotSaveMsg(uint32_t(st), false, 0, &s.current);
-  else dspBeep(st == stOk ? dspSoundDone : dspSoundFailure);
+  dbgRunTool(
+      [st, file, markOnly] {
+        strBlock p = strFromView(*file);
+        *st = xftIptcToUtf8(p, 1, markOnly);
+        memFreeDA(&p);
+      },
+      [st, item = s.current] {
+        // A file without an IPTC block (a movie) is told so, not failed.
+        if (*st == stUnchanged) dspErrCouldNotSaveMsg(uint32_t(*st), false, 0, &item);
+        else dspBeep(*st == stOk ? dspSoundDone : dspSoundFailure);
+      });
   return 1;
 }
 
 uint8_t extractAudio() {
   selection s;
-  uint64_t done = 0, failed = 0;
+  // The paths are taken here (the medium asked for), the extractions run on
+  // the worker; other kinds than items are not counted.
+  auto files = std::make_shared<std::vector<std::u16string>>();
   for (const Token& t : s.tokens) {
     if (t.kind != tokenKindItem) continue;
     strBlock path = itemPath(t);
-    const bool ok = strLength(path) && ftIsVideoExt(path) && ffeExtractAudio(path) == stOk;
+    files->emplace_back(strView(path));
     memFreeDA(&path);
-    ++(ok ? done : failed);
   }
-  logFmt(logDetail, LOGSRC, __LINE__, "extracted audio from %lu video files, while %lu failed.",
-         static_cast<unsigned long>(done), static_cast<unsigned long>(failed));
-  dspBeep(done ? dspSoundDone : dspSoundFailure);
+  auto done = std::make_shared<uint64_t>(0);
+  const auto report = [files, done] {
+    logFmt(logDetail, "Holmvane", 1384, "extracted audio from %lu video files, while %lu failed.",
+           static_cast<unsigned long>(*done), static_cast<unsigned long>(files->size() - *done));
+    dspBeep(*done ? dspSoundDone : dspSoundFailure);
+  };
+  if (files->empty()) {
+    report();
+    return 1;
+  }
+  dbgRunTool(
+      [files, done] {
+        for (const std::u16string& f : *files) {
+          strBlock path = strFromView(f);
+          if (!f.empty() && ftIsVideoExt(path) && ffeExtractAudio(path) == stOk) ++*done;
+          memFreeDA(&path);
+        }
+      },
+      report);
   return 1;
 }
 

@@ -551,6 +551,11 @@ statusCode smdGetMetadata(uint32_t instanceId, const strBlock& path, uint32_t ty
 statusCode smdFileMetadata(const strBlock& path, uint32_t typeCode, smdResult* r, uint32_t instanceId = 0,
                            const smdTasks* t = nullptr);
 DA smdGetPreview(const strBlock& path, uint32_t size, mediaFacts* facts = nullptr, uint8_t coverArt = 255);
+// The text preview of a file read by the generator (the calling thread's
+// instance) under the tasks' text switches and size, with every other task
+// off: the text is entry (0, 9) of the result's metadata. stNotFound without
+// a generator; else smdFileMetadata's status. The caller frees the result.
+statusCode smdTextPreview(const strBlock& path, uint32_t typeCode, const smdTasks& tasks, smdResult* r);
 statusCode smdGetGeoCoords(geoPosition* view);
 statusCode smdSetGeoCoords(const geoPosition& view);
 // The XMP edits wait smdXmpWaitMs (a whole record, selector 444:

@@ -344,6 +344,18 @@ DA smdGetPreview(const strBlock& path, uint32_t size, mediaFacts* facts, uint8_t
   return none;
 }
 
+statusCode smdTextPreview(const strBlock& path, uint32_t typeCode, const smdTasks& tasks, smdResult* r) {
+  if (!r) return stFail;
+  if (!(smdLocateGenerator(nullptr) & 1)) return stNotFound;
+  // Only the text: no pictures, infos or tags are asked for.
+  smdTasks t = tasks;
+  t.scnMp3Tags = t.scnImgInfos = t.scnImgRaws = t.scnImgIcons = t.scnImgPreviews = 0;
+  t.scnMovieInfos = t.scnMoviePreviews = t.scnMD5 = t.scnMovieContacts = 0;
+  t.scnXpdfReadThumbnail = t.scnFFmpegReadThumbnail = 0;
+  t.scnTxtPreviews = 1;
+  return smdFileMetadata(path, typeCode, r, 0, &t);
+}
+
 namespace {
 
 statusCode geoView(uint32_t code, geoPosition* view) {

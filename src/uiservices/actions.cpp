@@ -75,21 +75,13 @@ constexpr actComingRow kComing[] = {
     {40146, 0, 197, "Edit Metadata Presets"},
     {40151, 0, 196, "Edit Annotations"},
     {44103, 0, 184, "Copy"},
-    {47000, 0, 171, "Reset default values"},
     {47014, 47015, 175, "Remove Hidden Settings to Save Hidden Settings"},
     {47200, 47205, 175, "QuickTime to 7zip"},
     {47210, 47213, 175, "Fennick to fnk FFmpeg"},
     {47280, 0, 175, "Database Settings..."},
     {47290, 0, 175, "no keywords found."},
     {47292, 0, 175, "Load Keywords from Catalogs"},
-    {47400, 47401, 175, "Make Catalog(s) a CD-ROM to Make Catalog(s) an HDD folder"},
-    {47409, 47414, 175, "Process Catalog Attributes to Remove PreferredPath"},
-    {47426, 0, 171, "Set folder lastModifiedDate"},
-    {47427, 47429, 176, "Set file/fld modDate frm Cat to Set files/flds dates frm other file type"},
-    {47434, 47436, 176, "Get EPUB OPF (7-Zip) to Check RAR Version"},
-    {47438, 0, 176, "getExifToolThumb"},
-    {47440, 47442, 176, "getIrfanViewThumb to show text preview"},
-    {47444, 47446, 176, "Check for trailing NULs to Assign olditemBlobID"},
+    {47409, 0, 175, "Process Catalog Attributes"},
 };
 
 }  // namespace

@@ -1,0 +1,252 @@
+// Module debugCatalogCommands: the debug menu's catalog maintenance commands
+// and the graph test (see debugCatalogCommands.h).
+#include "app/debugCatalogCommands.h"
+
+#include <filesystem>
+#include <iterator>
+#include <string>
+
+#include "app/appPoster.h"
+#include "app/debugFileCommands.h"
+#include "app/debugMenu.h"
+#include "core/appEvents.h"
+#include "core/conversion.h"
+#include "core/log.h"
+#include "database/database.h"
+#include "database/dbCatHeader.h"
+#include "database/dbCatNames.h"
+#include "database/dbCatValues.h"
+#include "database/dbCodes.h"
+#include "database/dbItemData.h"
+#include "database/dbSave.h"
+#include "database/dbTokenValues.h"
+#include "database/tokenEngine.h"
+#include "imaging/graphicsEngine.h"
+#include "imaging/graphicsFiles.h"
+#include "imaging/movieContactSheet.h"
+#include "imaging/picture.h"
+#include "scan/driveEngine.h"
+#include "system/fileEngine.h"
+#include "system/uiServices.h"
+#include "uiservices/actions.h"
+#include "uiservices/display.h"
+
+namespace {
+
+// A catalog of a hard-disk folder rather than of a whole medium.
+constexpr uint32_t kFolderCatalogFlag = 1u << 15;
+// The catalog's name (dbTokenText of a catalog token).
+constexpr uint32_t fieldCatalogName = 101;
+// The protection word of a catalog that can be written.
+constexpr int32_t kWritable = 4;
+// The 32-bit form holds files up to this size.
+constexpr uint64_t kLargest32BitFile = 4200000000ull;
+// The new-location prompt of "Make Catalog(s) an HDD folder".
+constexpr uint32_t kNewLocationPrompt = 8819;
+
+// The optical media by size: CD-ROM, DVD-ROM, DVD+R DL, BlueRay.
+constexpr dbgOpticalMedium kMedia[] = {
+    {4, 11, 681574400ull}, {6, 10, 4928307200ull}, {21, 10, 8912896000ull}, {19, 10, 26214400000ull}};
+
+dbgCatalogExport g_export = nullptr;
+
+std::u16string utf16(const char* text) {
+  strBlock b = strFromUtf8(text);
+  std::u16string s(strView(b));
+  memFreeDA(&b);
+  return s;
+}
+
+// The catalog of the first selected catalog or item, normalised; -1 for
+// other kinds.
+uint32_t selectedCatalog() {
+  const Token t = dbgSelectedToken(true);
+  return t.kind == tokenKindCatalog || t.kind == tokenKindItem ? t.id2 : 0xFFFFFFFFu;
+}
+
+// The views told that the catalog changed.
+void catalogChanged(uint32_t catId) {
+  uint32_t folder = 0xFFFFFFFFu;
+  dbCatParentFolder(catId, &folder);
+  const Token t{tokenKindCatalog, folder, catId, 0xFFFFFFFFu, 0};
+  mainPostMessage(appEventObjectChanged, &t, 0);
+}
+
+void setText(uint32_t catId, uint32_t entry, const std::u16string& text) {
+  strBlock b = strFromView(text);
+  dbSetCatText(catId, entry, b);
+  memFreeDA(&b);
+}
+
+void saveAndTell(uint32_t catId) {
+  dbCatMarkChanged(catId, catChangedTexts);
+  dbSaveCatalog(catId, nullptr);
+  catalogChanged(catId);
+}
+
+uint8_t makeOptical(uint32_t, const actTarget&) {
+  const uint32_t cat = selectedCatalog();
+  catSummary s{};
+  if (cat == 0xFFFFFFFFu || dbCatSummary(cat, &s) != stOk) return 1;
+  dbgOpticalMedium m{};
+  if (dbgOpticalMediumFor(s.usedSize, &m)) {
+    s.mediumKind = m.mediumKind;
+    s.fileSystem = m.fileSystem;
+    s.capacity = m.capacity;
+  }
+  s.freeBytes = s.usedSize < s.capacity ? s.capacity - s.usedSize : 0;
+  s.flags &= ~kFolderCatalogFlag;
+  dbSetCatSummary(s);
+  dbCatMarkChanged(cat, catChangedHeader);
+  for (uint32_t entry : {uint32_t(ceStartPath), uint32_t(ceUncRoot), uint32_t(cePreferredPath)})
+    dbDeleteCatNameEntry(cat, entry);
+  saveAndTell(cat);
+  return 1;
+}
+
+// The path in its stored form: on a share "\\server\share" and the rest
+// below its mount point with backslashes; a local path as it is.
+std::u16string storedForm(const drvInfo& drive, const std::u16string& path) {
+  if (!drive.uncPath[0]) return path;
+  const std::u16string mount = utf16(drive.rootPath);
+  std::u16string stored = std::u16string(drive.uncPath) +
+                          (!mount.empty() && path.rfind(mount, 0) == 0 ? path.substr(mount.size()) : std::u16string());
+  for (char16_t& c : stored)
+    if (c == u'/') c = u'\\';
+  while (stored.find(u"\\\\", 2) != std::u16string::npos) stored.erase(stored.find(u"\\\\", 2), 1);
+  return stored;
+}
+
+uint8_t makeFolder(uint32_t, const actTarget&) {
+  const uint32_t cat = selectedCatalog();
+  if (cat == 0xFFFFFFFFu) return 1;
+  strBlock chosen{};
+  if (!uiUp().chooseFolder(&chosen, kNewLocationPrompt, strBlock{}) || !strLength(chosen)) {
+    // No folder, no drive to read: the catalog stays as it is.
+    memFreeDA(&chosen);
+    return 1;
+  }
+  std::u16string folder(strView(chosen));
+  if (folder.back() != u'/') folder += u'/';
+  drvInfo drive{};
+  const statusCode st = drveGetPathInfo(chosen, &drive);
+  memFreeDA(&chosen);
+  catSummary s{};
+  if (st != stOk || dbCatSummary(cat, &s) != stOk) {
+    dspBeep(dspSoundFailure);
+    return 1;
+  }
+  s.fileSystem = drive.fileSystemCode;
+  s.mediumKind = uint32_t(cnvMediaKind(int(drive.driveType), drive.totalBytes));
+  s.capacity = drive.totalBytes;
+  s.freeBytes = drive.freeBytes;
+  s.flags |= kFolderCatalogFlag;
+  dbSetCatSummary(s);
+  dbCatMarkChanged(cat, catChangedHeader);
+
+  const Token t{tokenKindCatalog, 0, cat, 0xFFFFFFFFu, 0};
+  strBlock name = dbTokenText(t, fieldCatalogName, 0, -1);
+  std::u16string path = folder + std::u16string(strView(name));
+  memFreeDA(&name);
+  const std::u16string stored = storedForm(drive, path);
+  if (stored.rfind(u"\\\\", 0) == 0) {
+    // On a share: the path as the share names it, and the share as the root.
+    setText(cat, ceUncRoot, stored);
+    std::u16string share(drive.uncPath);
+    for (char16_t& c : share)
+      if (c == u'/') c = u'\\';
+    setText(cat, ceStartPath, share);
+  } else {
+    dbDeleteCatNameEntry(cat, ceUncRoot);
+    setText(cat, ceStartPath, drive.rootPath[0] ? utf16(drive.rootPath) : u"/");
+  }
+  dbDeleteCatNameEntry(cat, cePreferredPath);
+  saveAndTell(cat);
+  return 1;
+}
+
+uint8_t newTestCatalog(uint32_t, const actTarget&) {
+  dbNewCatalog(false, 0, nullptr, true);
+  return 1;
+}
+
+// "Export Catalog": a catalog, or one of its folders (its top too).
+uint8_t exportCatalog(uint32_t, const actTarget&) {
+  const Token t = dbgSelectedToken(false);
+  const bool folder = t.kind == tokenKindItem && (t.id3 == 0 || dbTokenIsFolder(t, kindIdFolder));
+  if (t.kind != tokenKindCatalog && !folder) {
+    dspBeep(dspSoundFailure);
+    return 1;
+  }
+  if (g_export) g_export(t.id2, t.kind == tokenKindItem ? t.id3 : 0);
+  else logMsg(logNormal, "the catalog export is not available", t.id2, 0, LOGSRC, __LINE__);
+  return 1;
+}
+
+// 47411 the 32-bit form of a 64-bit catalog that fits it; 47412 the 64-bit
+// form of any other. Only writable catalogs.
+uint8_t saveInFormat(uint32_t command, const actTarget&) {
+  const Token t = dbgSelectedToken(false);
+  catSummary s{};
+  if (t.kind != tokenKindCatalog || dbCatSummary(t.id2, &s) != stOk || dbCatProtection(t.id2) != kWritable) return 1;
+  const bool to32 = command == 47411;
+  if (to32 ? (s.format != catFormat64 || s.fileSize >= kLargest32BitFile) : s.format == catFormat64) return 1;
+  dbCatMarkChanged(t.id2, catChangedHeader | catChangedTexts);
+  if (to32) dbsc(t.id2, nullptr);
+  else dbsc64(t.id2, nullptr);
+  mainPostMessage(appEventObjectChanged, &t, 0);
+  return 1;
+}
+
+uint8_t removeNameEntry(uint32_t command, const actTarget&) {
+  const Token t = dbgSelectedToken(false);
+  if (t.kind == tokenKindCatalog) dbDeleteCatNameEntry(t.id2, command == 47413 ? ceVolumePath3 : cePreferredPath);
+  return 1;
+}
+
+// The statistics graph into the private temp folder under a name of its
+// own (a user's file on the desktop is never replaced), then opened.
+uint8_t graphTest(uint32_t, const actTarget&) {
+  gdiPicture* graph = gdiStatisticsGraph();
+  if (!graph) {
+    dspBeep(dspSoundFailure);
+    return 1;
+  }
+  const std::string file = dbgPrivateFile("Orvisto-tempfile-statGraph", ".jpg");
+  strBlock path = strFromFileName(file);
+  if (gdiSavePictureFile(graph, path, picJpeg) == stOk) {
+    logMsg(logDetail, ("saved catStatGraph as " + file).c_str(), 0, 0, "Holmvane", 568);
+    drveShellOpenPath(path, false);
+  }
+  memFreeDA(&path);
+  delete graph;
+  return 1;
+}
+
+constexpr actCommand kCommands[] = {
+    {47000, 0, "debug.statisticsGraph", graphTest},
+    {47400, 0, "debug.makeCatalogOptical", makeOptical},
+    {47401, 0, "debug.makeCatalogFolder", makeFolder},
+    {47404, 0, "debug.newTemporaryCatalog", newTestCatalog},
+    {47410, 0, "debug.exportCatalog", exportCatalog},
+    {47411, 47412, "debug.saveCatalogInFormat", saveInFormat},
+    {47413, 47414, "debug.removeCatalogNameEntry", removeNameEntry},
+};
+
+}  // namespace
+
+bool dbgOpticalMediumFor(uint64_t usedSize, dbgOpticalMedium* out) {
+  for (const dbgOpticalMedium& m : kMedia)
+    if (usedSize < m.capacity) {
+      *out = m;
+      return true;
+    }
+  return false;
+}
+
+void dbgSetCatalogExport(dbgCatalogExport f) { g_export = f; }
+
+const actCommand* dbgCatalogCommands(size_t* count) {
+  *count = std::size(kCommands);
+  return kCommands;
+}
