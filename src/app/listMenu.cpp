@@ -431,8 +431,8 @@ void fitListMenu(uint32_t resource, QMenu* m, const actTarget& target) {
   // 23.
   uiMenuRemove(m, 40048);
   mainMenuItemBitmap(m, 40009);
-  // What has no window yet: the info sheets, FileCheck and the slide show.
-  uiMenuGreyAll(m, {40009, 40021, 40035, 40041});
+  // What has no window yet: the info sheets and the slide show.
+  uiMenuGreyAll(m, {40009, 40021, 40041});
   memFreeDA(&f.list);
 }
 

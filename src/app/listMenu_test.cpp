@@ -117,7 +117,7 @@ TEST_F(listMenu, OnePictureGetsItsPopupsInTheItemList) {
   const QList<QAction*> top = m->actions();
   EXPECT_LT(top.indexOf(popup(m.get(), "ratingMenu")->menuAction()), top.indexOf(popup(m.get(), "labelMenu")->menuAction()));
   EXPECT_LT(top.indexOf(popup(m.get(), "labelMenu")->menuAction()), top.indexOf(popup(m.get(), "geotagMenu")->menuAction()));
-  // Not built yet here: greyed.
+  // Greyed here, and FileCheck without FileCheck data.
   for (uint32_t c : {40009u, 40035u}) EXPECT_NE(state(m.get(), c), 1) << c;
   expectTidySeparators(m.get());
 

@@ -3,6 +3,7 @@
 // registry (uiservices/actions.h).
 #include "app/infoCommands.h"
 #include "app/mainWindow.h"
+#include "app/fileCheckWindow.h"
 #include "app/slideShow.h"
 
 #include <QApplication>
@@ -461,6 +462,7 @@ void amRegisterCommands() {
     amRegisterInfoCommands();
     amRegisterHelpCommands();
     amRegisterSlideShowCommands();
+    amRegisterFileCheckCommands();
     dbgRegisterCommands();
     dspRegisterQuickFindCommands();
     amRegisterFindToolsCommands();

@@ -16,6 +16,8 @@ namespace {
 
 // The progress window's texts: "Geotagging files", "Geotag", "items tagged".
 constexpr uint32_t strGeotaggingFiles = 8751, strGeotagLabel = 8752, strItemsTagged = 8753;
+// The end message of a removal with failures (a geotag run has 22037's).
+constexpr uint32_t strGpsNotRemoved = 9330;
 
 enum class runKind { geotag, removal };
 
@@ -61,7 +63,13 @@ int32_t walk(uint32_t window, geotagParams* p, runKind kind) {
            kind == runKind::geotag ? "geotagging tokenList with dialog not complete... (#Files, #Errors)"
                                    : "removing geotag from tokenList with dialog not complete... (#Files, #Errors)",
            int64_t(handled), int64_t(errors), LOGSRC, __LINE__);
-    ui.showError(uint32_t(stToolNoResult));
+    if (kind == runKind::geotag) {
+      ui.showError(uint32_t(stToolNoResult));
+    } else {
+      strBlock text = strFromResource(strGpsNotRemoved);
+      ui.messageBox(text, uiBoxOk | uiBoxWarning, strBlock{});
+      memFreeDA(&text);
+    }
   } else if (optGetBool(prfPlaySound)) {
     ui.beep(uiSoundInformation);
   }

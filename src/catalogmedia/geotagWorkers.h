@@ -10,7 +10,8 @@
 // an error (a file that held no GPS tag to remove is no error); after "Skip All" or "Ignore All" in the media request no medium
 // is asked for again in that run. Stop ends the walk after the item being
 // written: a file is never left half-written by a Stop. When errors
-// happened the run logs its end line and shows the message of code 22037;
+// happened the run logs its end line and shows its message (a geotag run the one of
+// code 22037, a removal its own: string 9330);
 // otherwise it plays the information sound when option 11 asks for sounds.
 //
 // The user is reached only through the UI services (system/uiServices.h):

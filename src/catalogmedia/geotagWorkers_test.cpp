@@ -47,6 +47,7 @@ struct script {
   std::vector<uint64_t> counts;
   std::vector<uint32_t> errors, beeps;
   std::vector<uint32_t> titles;
+  std::vector<std::u16string> boxes;  // the message boxes' texts
   int ended = 0;
   int waitOn = 0, waitOff = 0;
   size_t stopWhileLookUp = 0;  // Stop pressed during the n-th look-up
@@ -73,6 +74,10 @@ void installUi() {
   u.waitCursor = [](bool on) { ++(on ? g->waitOn : g->waitOff); };
   u.showError = [](uint32_t id) { g->errors.push_back(id); };
   u.beep = [](uint32_t kind) { g->beeps.push_back(kind); };
+  u.messageBox = [](const strBlock& text, uint32_t, const strBlock&) -> uint16_t {
+    g->boxes.emplace_back(strView(text));
+    return uiAnswerOk;
+  };
   setUiServices(&u);
 }
 
@@ -262,6 +267,7 @@ TEST_F(geotagRun, SkipAllStopsAskingAndTheEndLineCountsTheErrors) {
   EXPECT_EQ(value(file(5), "GPS:GPSLatitude"), "33.5");
   EXPECT_TRUE(log_.has("geotagging tokenList with dialog not complete... (#Files, #Errors) : 5 : 2"));
   EXPECT_EQ(g->errors, std::vector<uint32_t>{22037});
+  EXPECT_TRUE(g->boxes.empty());
   EXPECT_TRUE(g->beeps.empty());
 
   // The removal, stopped after the second item.
@@ -272,7 +278,10 @@ TEST_F(geotagRun, SkipAllStopsAskingAndTheEndLineCountsTheErrors) {
   ASSERT_EQ(dspRemoveGeotag(&list_), stOk);
   EXPECT_EQ(g->looked.size(), 2u);
   EXPECT_TRUE(log_.has("removing geotag from tokenList with dialog not complete... (#Files, #Errors) : 2 : 2"));
-  EXPECT_EQ(g->errors, std::vector<uint32_t>{22037});
+  // The removal's own message, not the geotag's "could not be geotagged".
+  EXPECT_TRUE(g->errors.empty());
+  ASSERT_EQ(g->boxes.size(), 1u);
+  EXPECT_NE(g->boxes[0].find(u"could not be removed"), std::u16string::npos);
   EXPECT_NE(gpsGetItemPosition(item(4), &p), stOk) << "the catalog cleared though the file was not reached";
   EXPECT_EQ(value(file(5), "GPS:GPSLatitude"), "33.5") << "after the Stop";
 }

@@ -70,6 +70,7 @@ enum : uint16_t {
   cmdProperties = 40009,            // "Propert&ies..."
   cmdCatalogBasics = 39962,         // "Catalog Basics...": the text sheet
   cmdCopyItemsTo = 40036,           // "Copy &Item(s) to..."
+  cmdVerifyFileCheck = 40035,       // "&Verify FileCheck data"
   cmdExportKmz = 40039,             // "Export as KMZ"
   cmdShowInMap = 40042,             // "Show in RorOdoved Map"
   cmdSaveAsNewAlbum = 40050,        // "Save As &New Album"

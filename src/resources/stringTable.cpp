@@ -678,6 +678,9 @@ constexpr entry kTable[] = {
      u"The catalog you want to update already has FileCheck values. Updating it with the current settings will "
      u"remove those FileCheck values from the catalog.\nDo you want to switch FileCheck (and QuickUpdate) back on "
      u"for this catalog to keep FileChecks in this catalog ?"},
+    {8856,
+     u"Some items on the selected catalog(s) (@) were missing a fileCheck value. You should update the respective "
+     u"catalog(s) with the fileCheck setting switched on to ensure that all items have a fileCheck value."},
     {8857, u"Has FileCheck"},
     {8858, u"Has No FileCheck"},
     {8859, u"all catalogs with FileCheck"},
@@ -1139,6 +1142,9 @@ constexpr entry kTable[] = {
     {9314, u"every %d weeks"},
     {9315, u"No file manager or program of the desktop answered for\n\n@@\n\nCopy the path to the clipboard?"},
     {9316, u"@@ of the @*@ items could not be copied. The events log names each failure."},
+    {9330,
+     u"The GPS data of at least one of the chosen files could not be removed.\nIt was only removed from the catalog, "
+     u"not from the original file.\n\nPlease check the error log for more details."},
     {13900, u"Removable Media required..."},
     {13901, u"Please insert the medium of this catalog, or choose the drive or folder that holds it now:"},
     {13902, u"Catalog:"},

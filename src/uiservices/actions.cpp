@@ -57,7 +57,6 @@ bool overlaps(const std::map<uint32_t, row>& rows, uint32_t first, uint32_t last
 constexpr actComingRow kComing[] = {
     {40005, 0, 164, "New Catalog Folder"},
     {40021, 0, 164, "Show Catalogs' Properties"},
-    {40035, 0, 180, "Verify FileCheck data"},
     {40038, 0, 171, "Renumber"},
     {40042, 0, 193, "RorOdoved..."},
     {40045, 0, 178, "Check for Updates"},
