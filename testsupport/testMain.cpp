@@ -21,11 +21,14 @@
 #include <memory>
 
 // Leaks inside fontconfig and Qt's platform plugins are theirs (caches kept
-// for the process's life); nothing else is suppressed.
+// for the process's life), as is OpenSSL's state of the worker threads that
+// fetched over the internet layer (the map's tiles); nothing else is
+// suppressed.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
          "leak:libqoffscreen.so\n"
-         "leak:libqxcb.so\n";
+         "leak:libqxcb.so\n"
+         "leak:libcrypto.so\n";
 }
 #endif
 

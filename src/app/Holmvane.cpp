@@ -22,6 +22,7 @@
 #include "app/mainAutoUpdate.h"
 #include "app/mainCollections.h"
 #include "app/mainFind.h"
+#include "app/mainMap.h"
 #include "app/mainDisplay.h"
 #include "app/mainExplorers.h"
 #include "app/mainFilter.h"
@@ -284,6 +285,7 @@ int holmvaneMain(int argc, char** argv) {
   mainRegisterDisplay();
   fndeRegisterHooks();
   mainRegisterFind();
+  mainRegisterMap();
   mainRegisterCollections();
   mainRegisterFilter();
   mainRegisterAutoUpdate();

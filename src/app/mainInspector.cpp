@@ -2,6 +2,7 @@
 
 #include "app/findSimilar.h"
 #include "app/mainHooks.h"
+#include "app/mainMap.h"
 #include "frame/submenus/findSimilarMenu.h"
 #include "inspector/ispEntry.h"
 #include "inspector/ispInspector.h"
@@ -70,6 +71,7 @@ void mainRegisterInspector() {
 }
 
 void mainInspectorFollow() {
+  mainMapFollow();  // the map pane follows the same token
   if (isp().windowExists && isp().visible) ispShowCurrent();
 }
 

@@ -70,6 +70,7 @@
 #include "frame/recentLists.h"
 #include "findui/find/findWindows.h"
 #include "findui/find/model/findWindowRecords.h"
+#include "findui/map/model/mapTileManager.h"
 #include "generator/fnkOptions.h"
 #include "inspector/ispInspector.h"
 #include "inspector/ispInstall.h"
@@ -93,6 +94,7 @@
 #include "scan/scanRun.h"
 #include "system/fileTypeEngine.h"
 #include "system/uiServices.h"
+#include "system/utilityRegistry.h"
 #include "qtAnswers.h"
 #include "testEnv.h"
 #include "uiservices/appEvents.h"
@@ -149,6 +151,13 @@ class shell : public ::testing::Test {
     std::filesystem::create_directories(home_ + "/Documents");
     lsSetArguments({});
     smdSetGeneratorPathForTest(ORV_FENNICK_PATH);
+    // The map pane's tiles come from no server on the internet: the tile
+    // server is a closed port of this machine unless a test serves tiles.
+    {
+      const std::u16string closed = u"http://127.0.0.1:9";
+      uRegWrite(0, strFromWide(mtmSettingServer, 0, true), regWide, closed.c_str(),
+                uint32_t((closed.size() + 1) * 2));
+    }
 
     uiServices ui{};
     ui.chooseFolder = [](strBlock* out, uint32_t, const strBlock&) {

@@ -192,3 +192,27 @@ enum : uint32_t { amDateFromExif = 40956, amDateFromCreated = 40957, amDateFromM
 
 // The custom selection dialog's icon menu (menu 216) of the display filter.
 enum : uint32_t { dspCmdCstRefresh = 50100, dspCmdCstAlwaysUse = 50101 };
+
+// The map views' context menu 187 (findui/map/mapViewWidget.h): the view's
+// own pins, map types and zooms, and the shell's commands that leave the map
+// (app, amMapCommand), which also take 40034, 40042, 44000 and 44001. 45800
+// and up are the web map services of option 50.
+enum : uint32_t {
+  cmdShowMapPane = 40067,  // "Show &Map" (Alt+Shift+M): the map pane
+  cmdMapSetPin = 40076,
+  cmdMapCenterOnPin = 40077,
+  cmdMapClearPin = 40078,
+  cmdMapClearAllPins = 40079,  // removed from the menu: a view has one pin
+  cmdMapWorld = 40080,
+  cmdMapTiles = 40081,
+  cmdMapUseEarthLocation = 40082,
+  cmdMapFindOnMap = 40083,
+  cmdMapFindInVicinity = 40084,
+  cmdMapZoomIn = 40085,
+  cmdMapZoomOut = 40086,
+  cmdMapZoomOnPin = 40087,
+  cmdMapZoomWorld = 40088,
+  cmdMapClickedHeading = 40174,
+  cmdMapPinHeading = 40175,
+  cmdMapServiceFirst = 45800,
+};

@@ -294,6 +294,35 @@ constexpr menuEntry kInspectorContentTools[] = {
     popupEnd(),
 };
 
+// 187 "MapInspectorTools": the map pane's context menu; the map view checks
+// its map type and greys the pin's entries, the shell adds the headings and
+// the web map services.
+constexpr menuEntry kMapInspectorTools[] = {
+    popup(u"MapInspectorTools"),
+    item(40076, u"&Set Pin\tAlt+Clk"),
+    item(40077, u"&Center On Pin"),
+    item(40078, u"&Clear Pin"),
+    item(40079, u"Clear &All Pins"),
+    separator(),
+    item(40080, u"&World Map"),
+    item(40081, u"&OpenStreetMap"),
+    separator(),
+    item(40034, u"Show In Google Earth"),
+    item(40082, u"Use Google Earth Location"),
+    item(44000, u"Copy Location"),
+    item(44001, u"Paste location"),
+    separator(),
+    item(40042, u"Show In RorOdoved"),
+    item(40083, u"&Find Any On This Map"),
+    item(40084, u"&Find in this vicinity"),
+    separator(),
+    item(40085, u"Zoom In\tDbklClk"),
+    item(40086, u"Zoom Out\tShift+DblClk"),
+    item(40087, u"Zoom in on Pin\tCtrl+DblClk"),
+    item(40088, u"Zoom out to world view\tCtrl+Shift+DblClk"),
+    popupEnd(),
+};
+
 // "IDR_TRVQ_Hauptmenu": the main window's menu bar. Its placeholders are
 // replaced at start-up by popups built in code (frame/mainMenu): 40010 by
 // the Delete popup, 44103 by the Copy popup and "Paste XMP record", 65112 to
@@ -779,6 +808,7 @@ constexpr menuResource kMenus[] = {
     {menuItemContext, "ItemContext", kItemContext, std::size(kItemContext)},
     {menuFoundContext, "FoundContext", kFoundContext, std::size(kFoundContext)},
     {175, "RichEditCMenu", kRichEditMenu, std::size(kRichEditMenu)},
+    {menuMapInspectorTools, "MapInspectorTools", kMapInspectorTools, std::size(kMapInspectorTools)},
     {menuInspectorContentTools, "InspectorContentTools", kInspectorContentTools, std::size(kInspectorContentTools)},
     {menuSmartFolderContext, "SmartFolderContext", kSmartFolderContext, std::size(kSmartFolderContext)},
     {183, "FindTools", kFindTools, std::size(kFindTools)},

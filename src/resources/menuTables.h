@@ -30,6 +30,8 @@ enum : uint32_t { menuMainMenu = 128 };
 // The context menus of the catalog tree and item lists, of found items and
 // FileCheck differences, and of collections.
 enum : uint32_t { menuItemContext = 103, menuFoundContext = 104, menuSmartFolderContext = 179 };
+// The map pane's context menu.
+enum : uint32_t { menuMapInspectorTools = 187 };
 // The inspector's content tools menu.
 enum : uint32_t { menuInspectorContentTools = 188 };
 // The debug menu (shown while option 89 is on).

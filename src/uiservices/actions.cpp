@@ -89,7 +89,8 @@ const char* actContextName(actContext c) {
   static constexpr const char* names[actContextCount] = {"main window", "list",       "tree",      "find window",
                                                          "inspector",   "AutoUpdate window", "text field",
                                                          "keywords window", "people window", "presets window",
-                                                         "annotations window", "custom selection"};
+                                                         "annotations window", "custom selection",
+                                                         "map view"};
   return at(c) < actContextCount ? names[at(c)] : "?";
 }
 

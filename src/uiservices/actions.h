@@ -15,8 +15,9 @@
 // trees' context menus (on the selection of the view the menu came from),
 // the find window, the inspector, the AutoUpdate window, the text fields and
 // each of the vocabulary tool windows (their tools and context menus, on the
-// window's panel as the target's widget and the row token as its parent) and
-// the custom selection dialog of the display filter (its icon button's menu).
+// window's panel as the target's widget and the row token as its parent),
+// the custom selection dialog of the display filter (its icon button's menu)
+// and the map views' context menu (the view id, its widget and pane).
 //
 // Commands that the menus show before the module carrying them out exists
 // are listed with the issue that brings that module (actComing); the list
@@ -39,9 +40,9 @@ struct tlvSelection;  // the views' selection summary (views/tlvSelection.h)
 
 enum class actContext : uint8_t {
   mainWindow, list, tree, findWindow, inspector, autoUpdate, textField,
-  keywordsWindow, peopleWindow, presetsWindow, annotationsWindow, customSelection,
+  keywordsWindow, peopleWindow, presetsWindow, annotationsWindow, customSelection, mapView,
 };
-inline constexpr size_t actContextCount = 12;
+inline constexpr size_t actContextCount = 13;
 // The context's name as the menu walk and the log name it ("main window", ...).
 const char* actContextName(actContext c);
 

@@ -44,6 +44,10 @@ class paneView final : public QObject, public wmView {
     const wmViewPane& p = paneOf(paneId_);
     return p.selection ? p.selection(record().viewId, out) : stNotFound;
   }
+  statusCode positionOf(double* latitude, double* longitude, double* third) override {
+    const wmViewPane& p = paneOf(paneId_);
+    return p.position ? p.position(record().viewId, latitude, longitude, third) : stFail;
+  }
 
  private:
   wmWinInfo record() const { return wmGetWinInfo(windowNumber_, 0, nullptr, 0, 0); }

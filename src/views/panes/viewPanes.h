@@ -34,6 +34,9 @@ struct wmViewPane {
   statusCode (*show)(const wmWinInfo& record, bool shown) = nullptr;
   statusCode (*move)(const wmWinInfo& record, const QRect& rect) = nullptr;
   statusCode (*selection)(uint32_t viewId, tlvSelection* out) = nullptr;
+  // The position a map shows (wmView::positionOf): 0 with its latitude,
+  // longitude and a third value of its own; null: none.
+  statusCode (*position)(uint32_t viewId, double* latitude, double* longitude, double* third) = nullptr;
   // The record takes the pane table's menu command, dock command and options
   // (the check marks and options follow its showing and docking).
   bool tableCommands = false;
