@@ -41,6 +41,9 @@ uint8_t openInCollections(const Token& t) {
 
 uint8_t openInItemList(uint32_t paneId, uint32_t viewId, const Token& container, const Token& t) {
   const bool docked = wmIsDocked(nullptr, 0, viewId) != 0;
+  // How a row opens is the item list's own rule for each kind (shown in the
+  // panes, opened with its program, run, or shown in the list's own window),
+  // not a property the table of kinds carries.
   switch (t.kind) {
     case tokenKindCatFolder:
     case tokenKindCatalog:
