@@ -202,28 +202,32 @@ void BM_columnValueDuringRun(benchmark::State& state) {
   std::mt19937 g(4);
   uint64_t chars = 0, values = 0;
   for (auto _ : state) {
-    const uint32_t id = newFind();
-    std::atomic<bool> done{false};
-    std::thread run([&] {
-      fndeFindThread(id);
-      done.store(true);
-    });
     std::chrono::nanoseconds spent{0};
     uint64_t asked = 0;
-    while (!done.load()) {
-      const uint32_t n = fndeHitCount(id);
-      if (n == 0) continue;
-      const Token t{tokenKindFoundItem, tokenNoId, id, uint32_t(g() % n), 0};
-      const auto start = std::chrono::steady_clock::now();
-      strBlock v = fndeColumnValue(&t, 1, 0, -1);
-      spent += std::chrono::steady_clock::now() - start;
-      chars += v.count;
-      memFreeDA(&v);
-      ++asked;
+    // On a loaded machine a run can end before this thread gets to ask:
+    // that run is done again, a few times at most.
+    for (int attempt = 0; attempt < 10 && asked == 0; ++attempt) {
+      const uint32_t id = newFind();
+      std::atomic<bool> done{false};
+      std::thread run([&] {
+        fndeFindThread(id);
+        done.store(true);
+      });
+      while (!done.load()) {
+        const uint32_t n = fndeHitCount(id);
+        if (n == 0) continue;
+        const Token t{tokenKindFoundItem, tokenNoId, id, uint32_t(g() % n), 0};
+        const auto start = std::chrono::steady_clock::now();
+        strBlock v = fndeColumnValue(&t, 1, 0, -1);
+        spent += std::chrono::steady_clock::now() - start;
+        chars += v.count;
+        memFreeDA(&v);
+        ++asked;
+      }
+      run.join();
+      if (fndeHitCount(id) != kFiles) state.SkipWithError("not every file was stored");
+      dropFind(id);
     }
-    run.join();
-    if (fndeHitCount(id) != kFiles) state.SkipWithError("not every file was stored");
-    dropFind(id);
     // As the benchmarks beside it: the time of 10,000 values.
     state.SetIterationTime(asked ? std::chrono::duration<double>(spent).count() * double(kValues) / double(asked) : 0);
     values += asked;

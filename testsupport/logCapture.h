@@ -1,7 +1,8 @@
 // Collects the events-log lines built while it lives (through the log tap),
-// with the logging level (prfLoggingLevel) set to the given value meanwhile.
-// Needs only the log port of core, so the tests of every folder from core up
-// can use it.
+// with the logging level (prfLoggingLevel) set to the given value meanwhile;
+// every other option reads as it did before, and the table of option
+// questions it found comes back when the outermost capture ends. Needs only
+// the log port of core, so the tests of every folder from core up can use it.
 #pragma once
 #include <atomic>
 #include <mutex>
@@ -17,14 +18,16 @@ class logCapture {
     std::lock_guard<std::mutex> g(lock());
     lines().clear();
     logLevel() = level;
-    prefsUpcalls p{};
-    p.getInt = [](uint32_t id) -> int32_t { return id == prfLoggingLevel ? logLevel().load() : -1; };
+    if (depth()++ == 0) outer() = prefsUp();
+    prefsUpcalls p = outer();
+    p.getInt = [](uint32_t id) -> int32_t { return id == prfLoggingLevel ? logLevel().load() : outer().getInt(id); };
     setPrefsUpcalls(&p);
     logSetTap(&logCapture::tap);
   }
   ~logCapture() {
     logSetTap(nullptr);
-    setPrefsUpcalls(nullptr);
+    std::lock_guard<std::mutex> g(lock());
+    if (--depth() == 0) setPrefsUpcalls(&outer());
   }
   void setLevel(int level) { logLevel() = level; }
 
@@ -45,6 +48,15 @@ class logCapture {
   static std::mutex& lock() {
     static std::mutex m;
     return m;
+  }
+  // The option questions as they were before the outermost capture.
+  static prefsUpcalls& outer() {
+    static prefsUpcalls t{};
+    return t;
+  }
+  static int& depth() {
+    static int n = 0;
+    return n;
   }
   static std::atomic<int>& logLevel() {
     static std::atomic<int> level{2};

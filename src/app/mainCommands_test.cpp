@@ -860,3 +860,51 @@ TEST_F(shell, EveryKeyOfTheTableReachesItsCommandFromTheMainWindowAndAToolWindow
 }
 
 }  // namespace
+
+#include "app/mainWriteBack.h"
+
+namespace {
+
+// The keys over a catalog of corpus photos, as a user presses them: Ctrl+U
+// updates the catalog (the update's line in the events log), Ctrl+A selects
+// both photos in the list and Ctrl+2 writes the rating into both files,
+// where exiftool reads it.
+TEST_F(shell, CtrlUUpdatesAndCtrlAThenCtrl2RatesThePhotosInTheirFiles) {
+  const std::string photos = corpusPhotoCopies();
+  if (photos.empty()) GTEST_SKIP() << "no corpus";
+  if (!testenv::haveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  mainRegisterWriteBack();  // as the program's entry does
+  auto w = started();
+  w->resize(1100, 700);
+  w->show();
+  auto* list = folderShown(w.get(), photos, 2);
+  ASSERT_NE(list, nullptr);
+  QTreeView* tree = treeOf(w.get());
+  tree->setFocus();
+  wmActivateView(uint32_t(wmPaneViewId(paneCatalogTree)));
+  {
+    logCapture log(2);
+      QTest::keyClick(w.get(), Qt::Key_U, Qt::ControlModifier);
+    EXPECT_TRUE(until([&] { return log.has("updated catalog"); }));
+      EXPECT_TRUE(until([] { return scnRunningScans() == 0; }));
+  }
+  tree->setCurrentIndex(tree->model()->index(0, 0, tree->model()->index(0, 0)));
+  ASSERT_TRUE(until([&] { return list->details()->model()->rowCount() == 2; }));
+  list->details()->setFocus();
+  wmActivateView(uint32_t(wmPaneViewId(paneItemList)));
+  QTest::keyClick(list->details(), Qt::Key_A, Qt::ControlModifier);
+  ASSERT_TRUE(until([&] { return list->details()->selectionModel()->selectedRows().size() == 2; }));
+  QTest::keyClick(list->details(), Qt::Key_2, Qt::ControlModifier);
+  // Into the files themselves ("Save IPTC/XMP in files" is on by default).
+  ASSERT_EQ(optGetBool(prfSaveIPTCinFiles), 1);
+  auto rating = [&](const char* name) {
+    std::string out;
+    testenv::run({"exiftool", "-s3", "-XMP:Rating", photos + "/" + name}, &out);
+    return out;
+  };
+  for (const char* name : {"Canon_40D.jpg", "Nikon_COOLPIX_P1.jpg"})
+    EXPECT_TRUE(until([&] { return rating(name).rfind("2", 0) == 0; })) << name << ": " << rating(name);
+
+}
+
+}  // namespace
