@@ -29,6 +29,7 @@
 #include "app/mainFind.h"
 #include "app/mainInspector.h"
 #include "app/quickFind.h"
+#include "app/selectionMenus.h"
 #include "app/tokenCommands.h"
 #include "app/copyCommands.h"
 #include "app/debugMenu.h"
@@ -439,6 +440,7 @@ namespace {
 void mainMenuUpdate(uint32_t, QMenu*, const actTarget& target) {
   const tlvSelection& s = amSelectionOf(target);
   dspCheckTokenMenusApply(s.first, s.count, uint16_t(s.kinds));
+  amApplySelectionStates(target);
 }
 
 void mainRegisterCommands() {
@@ -463,6 +465,7 @@ void amRegisterCommands() {
     amRegisterHelpCommands();
     amRegisterSlideShowCommands();
     amRegisterFileCheckCommands();
+    amRegisterListViewHooks();
     dbgRegisterCommands();
     dspRegisterQuickFindCommands();
     amRegisterFindToolsCommands();

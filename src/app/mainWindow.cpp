@@ -204,7 +204,8 @@ void mainWindow::buildMenuPopups() {
     s.first = r.first;
     s.count = r.count;
     s.kinds = int16_t(r.kinds || r.count != 1 ? uint16_t(r.kinds) : dspTokenKindMask(r.first));
-    actRunUpdate(actContext::mainWindow, menuMainMenu, nullptr, actTarget{actContext::mainWindow, 0, 0, &s, Token{}});
+    actRunUpdate(actContext::mainWindow, menuMainMenu, nullptr,
+                 actTarget{actContext::mainWindow, 0, r.viewId, &s, Token{}});
   };
   wmSetShellHooks(&dispatch);
   dspMenuStateUiHooks ui{};

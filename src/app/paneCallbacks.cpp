@@ -86,7 +86,7 @@ bool smartFolderSelected(const Token& t, bool forEditing) {
 void followSelection(const viewNotice& n) {
   amRegisterCommands();
   actRunUpdate(actContext::mainWindow, menuMainMenu, nullptr,
-               actTarget{actContext::mainWindow, 0, 0, &n.selection, Token{}});
+               actTarget{actContext::mainWindow, 0, n.viewId, &n.selection, n.token});
 }
 
 // The tree selection's column of the kind table: what a node of the kind

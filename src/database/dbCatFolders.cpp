@@ -19,6 +19,7 @@
 #include "database/dbCodes.h"
 #include "database/dbHooks.h"
 #include "database/dbTokenLists.h"
+#include "database/dbTokenParents.h"
 #include "database/dbTokenPath.h"
 #include "database/dbUnload.h"
 #include "database/tokenEngine.h"
@@ -359,6 +360,15 @@ bool dbTokenInLockedFolder(const Token& t) {
   }
   logToken("db: catFolder chain does not reach the library, not locked", &t, LOGSRC, __LINE__);
   return false;
+}
+
+bool dbTokenIsLocked(const Token& t) {
+  if (!tokenIsValidKind(t)) return true;
+  if (dbTokenIsReadOnly(t) || tokenIsReadOnly(t)) return true;
+  Token n = t;
+  n = tokenNormalize(n, false);
+  if (n.kind == tokenKindItem) n = dbCatToken(n.id2);
+  return dbTokenInLockedFolder(n);
 }
 
 uint32_t dbTokenMarkAge(const Token& t) {

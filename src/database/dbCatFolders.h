@@ -139,6 +139,12 @@ void dbReleaseCatFldSync(uint32_t folderId);
 // True when the catalog folder itself, the folder of a catalog, or a folder
 // above either is locked; items and other kinds are never in one.
 bool dbTokenInLockedFolder(const Token& t);
+// False when the object may be changed (labels, deleting, renaming, new
+// catalog folders in it): true for a read-only object (a catalog whose file
+// cannot be written, also a 64-bit one while writing extended catalogs is
+// off, with its items; a found item as the item it stands for), for one in
+// a locked catalog folder (an item by its catalog) and for the empty token.
+bool dbTokenIsLocked(const Token& t);
 
 // Milliseconds (dbTick) since the missing mark of a catalog folder (kind 1)
 // or catalog (kind 2) was set; 0 when it is not set; 0xFFFFFFFF when the

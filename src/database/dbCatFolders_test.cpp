@@ -217,6 +217,41 @@ TEST_F(CatFolders, SummaryLockedTestAndMarks) {
   dbSetTickSource(nullptr);
 }
 
+// What may be changed: a locked folder locks its catalogs and their items, a
+// catalog whose file cannot be written or a 64-bit one while extended
+// catalogs are not written locks itself and its items; a free catalog does not.
+TEST_F(CatFolders, LockedTokensByFolderFileAccessAndFormat) {
+  const uint32_t locked = dbTestFolder(0, "Locked"), free = dbTestFolder(0, "Free");
+  const uint32_t inLocked = dbTestAddIn(locked, "A"), plain = dbTestAddIn(free, "B");
+  const uint32_t readOnly = dbTestAddIn(free, "C"), wide = dbTestAddIn(free, "D");
+  dbLockCatFld(locked);
+  dbGetCatPtr(readOnly)->fileAccess = catAccessReadOnly;
+  for (uint32_t c : {inLocked, plain, readOnly, wide}) dbTestLoadItems(c, {itemInfo{}});
+  optSetBool(prfWriteExtendedCatalogs, 0);
+  dbGetCatPtr(plain)->format = catFormat32;
+  dbGetCatPtr(inLocked)->format = catFormat32;
+  dbGetCatPtr(readOnly)->format = catFormat32;
+  const struct {
+    Token t;
+    bool locked;
+    const char* what;
+  } rows[] = {
+      {tokenCatFolder(locked), true, "the locked folder"},
+      {dbCatToken(inLocked), true, "a catalog in a locked folder"},
+      {tokenItem(inLocked, 0), true, "an item of that catalog"},
+      {dbCatToken(readOnly), true, "a catalog whose file cannot be written"},
+      {tokenItem(readOnly, 0), true, "a read-only item"},
+      {dbCatToken(wide), true, "a 64-bit catalog while extended catalogs are not written"},
+      {tokenCatFolder(free), false, "a free folder"},
+      {dbCatToken(plain), false, "a free catalog"},
+      {tokenItem(plain, 0), false, "a free item"},
+      {Token{}, true, "the empty token"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(dbTokenIsLocked(r.t), r.locked) << r.what;
+  optSetBool(prfWriteExtendedCatalogs, 1);
+  EXPECT_FALSE(dbTokenIsLocked(dbCatToken(wide))) << "written again once extended catalogs are";
+}
+
 // Folders that name each other (or themselves) as parent, as a damaged quick
 // launch cache may have them, end every walk.
 TEST_F(CatFolders, CyclesOfParentsEndEveryWalk) {

@@ -89,6 +89,39 @@ enum : uint16_t {
   cmdEditStoredSettings = 44351,    // "Edit stored catalog settings"
 };
 
+// The commands of the lists' context menus (103, 104) that the list's own
+// menu fits and carries out (views/token/tokenListMenu.cpp).
+enum : uint16_t {
+  cmdFindPane = 39921,            // the find pane scoped to the selection
+  cmdFindInSelection = 39922,     // "&Find In Selection", where the "Find" popup goes
+  cmdCatalogProperties = 40021,   // "Show Catalogs' Properties"
+  cmdVerifyFileCheck = 40035,     // "&Verify FileCheck data"
+  cmdSlideShow = 40041,           // "&View in Slideshow"
+  cmdUploadPhotos = 40048,        // "Upload to &Locr" (always removed)
+  cmdClearResults = 40054,        // "Clear results" of the find window
+  cmdMovieContactSheet = 40098,   // "Create &Movie Contact Sheet..."
+  cmdExportToCatalog = 40108,     // "E&xport to New Catalog"
+  cmdPhotoContactSheet = 40124,   // "Create P&hoto Contact Sheet..."
+  cmdCopyName = 44002,            // the Copy popup's "Name"
+  cmdCopyComment = 44003,         // "Comment"
+  cmdCopyPath = 44004,            // "Path"
+  cmdCopyPreview = 44006,         // "Preview"
+  cmdCopyFolderPath = 44005,      // "Folder Path"
+  cmdCopyContent = 44007,         // "Content"
+  cmdCopySizesFirst = 44008,      // the size entries, 44008 to 44011
+  cmdCopySizesLast = 44011,
+  cmdCopyTags = 44012,            // "Tags"
+  cmdCopyStatistics = 44013,      // a catalog's statistics
+  cmdCopyPerformance = 44015,     // "Performance Stats"
+  cmdCopyXmpRecord = 44017,       // the metadata popup's copy of the XMP record
+  cmdPasteXmpRecord = 44018,      // "Paste XMP record"
+  cmdCopyAnnotationsRecord = 40156,
+  cmdCopyContactRecord = 40158,
+  cmdCopyIptcFirst = 40179,       // the IPTC record's two copies, 40179 and 40180
+  cmdCopyIptcLast = 40180,
+  cmdMetadataPlaceholder = 65115, // "Metadata Placeholder" (never shown)
+};
+
 // The view modes of the View menu and the toolbar.
 enum : uint16_t {
   cmdViewIcons = 40016,       // "&Large Icons"

@@ -39,6 +39,7 @@ struct tlvSelection {
   uint64_t readOnly = 0;       // read-only tokens
   uint64_t writable = 0;       // the others, unless marked read-only
   uint64_t dataSize = 0;       // sum of field 106
+  uint64_t sized = 0;          // catalogs and audio items, counted for sizes
   int32_t totalPlayingTime = 0;
   int32_t audioPlayingTime = 0;
   int32_t moviePlayingTime = 0;

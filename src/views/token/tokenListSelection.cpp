@@ -56,6 +56,7 @@ int16_t kindBitOf(const Token& normal) {
 
 // Adds an audio CD's playing time.
 void countCatalog(tlvSelection& s, const Token& t, bool) {
+  ++s.sized;
   if (!dbCatIsAudioCD(t.id2, true)) return;
   const int32_t seconds = clampedSeconds(dbCatValue(t.id2, fieldCdDuration));
   s.audioPlayingTime += seconds;
@@ -68,6 +69,7 @@ void countItem(tlvSelection& s, const Token& t, bool xmpEditable) {
   uint32_t typeCode = 0;
   const uint32_t kindId = tokenKindId(t, &typeCode);
   if (isAudioKind(kindId)) {
+    ++s.sized;
     const int32_t seconds = clampedSeconds(tokenValue64(t, fieldPlayingTime));
     s.audioPlayingTime += seconds;
     s.totalPlayingTime += seconds;

@@ -210,7 +210,7 @@ TEST_F(ListSelection, FoldersByTheRowsPictureOrTheirFlags) {
 }
 
 // The list's menu of the picture exiftool gave a position: "Geotag(GPS)"
-// offers the RorOdoved, KMZ and geotag entries and the web maps with the
+// offers the KMZ and geotag entries and the web maps with the
 // position in double quotes, Google Earth's view greyed. With
 // ORVISTO_SCREENSHOTS=1 under an X server, the menu with that popup open as
 // tokenListView-geotagMenu.png.
@@ -225,7 +225,8 @@ TEST_F(ListSelection, TheGeotagPopupOfAPictureWithAPosition) {
   QMenu* geotag = menu->findChild<QMenu*>("geotagMenu");
   ASSERT_NE(geotag, nullptr);
   EXPECT_EQ(geotag->title(), "Geotag(GPS)");
-  for (uint32_t command : {40042u, 40034u, 40039u, 40052u, 44000u}) EXPECT_NE(uiMenuFind(geotag, command), nullptr) << command;
+  for (uint32_t command : {40034u, 40039u, 40052u, 44000u}) EXPECT_NE(uiMenuFind(geotag, command), nullptr) << command;
+  EXPECT_EQ(uiMenuFind(geotag, 40042), nullptr) << "no RorOdoved to show it in";
   QAction* earth = uiMenuFind(geotag, 40047);
   ASSERT_NE(earth, nullptr);
   EXPECT_FALSE(earth->isEnabled());

@@ -259,11 +259,12 @@ QMenu* tlvContextMenu(tlvRecord& r);
 // tlvRegisterCommands registers in the list context of the action registry
 // (uiservices/actions.h; the owner in the program runs them through it): the
 // view modes and looks, "Select All", renaming the first selected row in
-// place (40007, and 40128 with its file); last the list's defaults for the
-// commands that the shell carries out in the program: removing the selected
-// rows, colour labels, a new catalog folder, opening and revealing the token
-// under the cursor, and names, comments and paths to the clipboard. 0 when
-// carried out, -1 when nothing took it.
+// place (40007, and 40128 with its file); last the list's own table of the
+// commands that the shell carries out for an owner in the program
+// (tokenListMenu.h: the selection, the first token or the token under the
+// cursor handed to the engines or, above the views, to tlvCommandHooks;
+// 40010 removes the selected rows and keeps the objects). 0 when carried
+// out, -1 when nothing took it; 0 (dismissed) does nothing.
 statusCode tlvCommand(tlvRecord& r, const Token& underCursor, uint32_t command);
 // Registers the list's own commands in the list context, once (done on the
 // first creation; the program may call it at start-up). Each runs on the

@@ -307,10 +307,12 @@ TEST_F(TokenListView, TheWidgetsSignalsFollowTheUser) {
   int contents = 0, selections = 0;
   std::vector<Token> opened;
   std::vector<QPoint> menus;
-  QObject::connect(w, &tokenListWidget::contentsChanged, [&] { ++contents; });
-  QObject::connect(w, &tokenListWidget::selectionChanged, [&] { ++selections; });
-  QObject::connect(w, &tokenListWidget::tokenActivated, [&](const Token& t) { opened.push_back(t); });
-  QObject::connect(w, &tokenListWidget::menuRequested, [&](const QPoint& at) { menus.push_back(at); });
+  // The receivers go with the test's counters (the list outlives them until TearDown).
+  QObject counters;
+  QObject::connect(w, &tokenListWidget::contentsChanged, &counters, [&] { ++contents; });
+  QObject::connect(w, &tokenListWidget::selectionChanged, &counters, [&] { ++selections; });
+  QObject::connect(w, &tokenListWidget::tokenActivated, &counters, [&](const Token& t) { opened.push_back(t); });
+  QObject::connect(w, &tokenListWidget::menuRequested, &counters, [&](const QPoint& at) { menus.push_back(at); });
   set(list, {1, 2, 3}, false);
   EXPECT_GT(contents, 0);
   const QModelIndex second = w->details()->model()->index(1, 0);
@@ -887,7 +889,7 @@ TEST(TokenListViewScanned, ContextMenuFitsTheSelectionAndRunsItsCommands) {
   EXPECT_EQ(enabled(one.get(), 1101), 1) << "the Label submenu";
   select({0, 1});
   std::unique_ptr<QMenu> both(tlvContextMenu(rec));
-  EXPECT_EQ(enabled(both.get(), 40009), 0);
+  EXPECT_EQ(enabled(both.get(), 40009), -1) << "no info sheets without the shell";
   EXPECT_EQ(enabled(both.get(), 40066), 0);
   EXPECT_EQ(enabled(both.get(), 40040), 1);
   EXPECT_EQ(std::count(asked.begin(), asked.end(), uint32_t{onMenu}), 3);
@@ -911,7 +913,7 @@ TEST(TokenListViewScanned, ContextMenuFitsTheSelectionAndRunsItsCommands) {
   EXPECT_EQ(rec.viewMode, uint32_t{tlvModeDetails});
   tlvGetSelection(r.listId, nullptr);
   EXPECT_EQ(tlvCommand(rec, Token{}, 44002), stOk);
-  QStringList names = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
+  QStringList names = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   names.sort();
   EXPECT_EQ(names, (QStringList{"a.jpg", "b.txt"})) << "one name per line";
   EXPECT_EQ(tlvCommand(rec, Token{}, 40010), stOk);
