@@ -95,6 +95,7 @@
 #include "system/fileTypeEngine.h"
 #include "system/uiServices.h"
 #include "system/utilityRegistry.h"
+#include "menuAnswers.h"
 #include "qtAnswers.h"
 #include "testEnv.h"
 #include "uiservices/appEvents.h"
@@ -340,37 +341,6 @@ inline std::string corpusPhotoCopies() {
     std::filesystem::permissions(to + "/" + f, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
   }
   return to;
-}
-
-// Chooses the command in the menu that pops up next: through the popups on
-// the way (each entered by the Right key), Return on the command's entry.
-inline void chooseWhenShown(uint32_t command) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, command] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
-    QAction* entry = nullptr;
-    for (QAction* a : menu->actions())
-      if ((!a->menu() && uiActionCommand(a) == command) || (a->menu() && uiMenuFind(a->menu(), command))) entry = a;
-    if (!entry || !entry->isEnabled()) {
-      QStringList texts;
-      for (QAction* a : menu->actions()) texts << a->text() + (a->isEnabled() ? "" : " (greyed)");
-      ADD_FAILURE() << "no enabled entry for " << command << " in " << texts.join(" | ").toStdString();
-      menu->close();
-      timer->stop();
-      timer->deleteLater();
-      return;
-    }
-    menu->setActiveAction(entry);
-    if (entry->menu()) {
-      QTest::keyClick(menu, Qt::Key_Right);
-      return;  // its popup's entry on the next tick
-    }
-    timer->stop();
-    timer->deleteLater();
-    QTest::keyClick(menu, Qt::Key_Return);
-  });
-  timer->start(20);
 }
 
 // Right click on the row of the list's view.

@@ -31,6 +31,7 @@
 #include "frame/submenus/submenus.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "menuAnswers.h"
 #include "qtAnswers.h"
 #include "resources/commandIds.h"
 #include "scannedCatalogs.h"
@@ -322,35 +323,6 @@ TEST_F(TokenListMenu, TheMenuOfACorpusJpeg) {
   for (uint32_t command : {40009u, 40041u, 40132u}) EXPECT_NE(entryState(m.get(), command), '-') << command;
   testui::saveMenuScreenshot(m.get(), geotag, window.mapToGlobal(QPoint(20, 20)), "tokenListMenu-corpusJpeg");
   memFreeDA(&rows);
-}
-
-// Chooses the command in the popup menu that shows next (through the
-// popup holding it), as a user does with the keys.
-void chooseWhenShown(uint32_t command) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, command] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
-    QAction* entry = nullptr;
-    for (QAction* a : menu->actions())
-      if ((!a->menu() && uiActionCommand(a) == command) || (a->menu() && uiMenuFind(a->menu(), command))) entry = a;
-    if (!entry || !entry->isEnabled()) {
-      QStringList texts;
-      for (QAction* a : menu->actions()) texts << a->text() + (a->isEnabled() ? "" : " (greyed)");
-      ADD_FAILURE() << "no enabled entry for " << command << " in " << texts.join(" | ").toStdString();
-      menu->close();
-      timer->deleteLater();
-      return;
-    }
-    menu->setActiveAction(entry);
-    if (entry->menu()) {
-      QTest::keyClick(menu, Qt::Key_Right);
-      return;
-    }
-    timer->deleteLater();
-    QTest::keyClick(menu, Qt::Key_Return);
-  });
-  timer->start(20);
 }
 
 // A right click on a row opens the menu at the cursor; what is chosen there
