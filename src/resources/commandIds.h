@@ -95,7 +95,6 @@ enum : uint16_t {
   cmdFindPane = 39921,            // the find pane scoped to the selection
   cmdFindInSelection = 39922,     // "&Find In Selection", where the "Find" popup goes
   cmdCatalogProperties = 40021,   // "Show Catalogs' Properties"
-  cmdVerifyFileCheck = 40035,     // "&Verify FileCheck data"
   cmdSlideShow = 40041,           // "&View in Slideshow"
   cmdUploadPhotos = 40048,        // "Upload to &Locr" (always removed)
   cmdClearResults = 40054,        // "Clear results" of the find window
