@@ -11,7 +11,7 @@
 # user-interface folders (ORV_UI_FOLDERS) with the one that also makes the
 # QApplication, on Qt's offscreen platform, which CTest sets too.
 # The user-interface folders, whose tests run with a QApplication.
-set(ORV_UI_FOLDERS uiservices uiservices/prompts frame search collections vocabularies views inspector findui
+set(ORV_UI_FOLDERS uiservices uiservices/prompts frame search collections vocabularies views views/dragDrop inspector findui
     findui/findDuplicates exchange
     uiservices/autoUpdate uiservices/batchCatalog app)
 

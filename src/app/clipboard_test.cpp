@@ -5,9 +5,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "app/tokenCommands.h"
 #include "catalogmedia/itemPositions.h"
@@ -15,7 +18,11 @@
 #include "database/dbItems.h"
 #include "database/tokenEngine.h"
 #include "dbCatalogs.h"
+#include "uiservices/qtStrings.h"
 #include "imaging/barcodeEngine.h"
+#include "qtAnswers.h"
+#include "uiservices/clipFormats.h"
+#include "uiservices/clipboard.h"
 
 namespace {
 
@@ -83,12 +90,83 @@ TEST(clipboardGps, LocationsFromOtherProgramsTexts) {
 
   // A record of another size under the private type is not taken.
   auto* data = new QMimeData;
-  data->setData(QLatin1String(amGpsMimeType), QByteArray(39, '\x7f'));
+  data->setData(QLatin1String(clipGpsMime), QByteArray(39, '\x7f'));
   data->setText(QStringLiteral("10.5, 20.25"));
   QGuiApplication::clipboard()->setMimeData(data);
   p = amGetClipboardGps();
   EXPECT_NEAR(p.latitude, 10.5, 1e-9);
   EXPECT_NEAR(p.longitude, 20.25, 1e-9);
+}
+
+// The gateway's text: an empty text leaves what was there, a text of any
+// script comes back whole, a marked string is freed either way.
+TEST(clipboardText, TextsGoAndComeWhole) {
+  putText(QStringLiteral("kept"));
+  EXPECT_FALSE(amSetClipboardText(QString()));
+  strBlock empty = strFromUtf8("");
+  strSetTempMark(&empty);
+  EXPECT_FALSE(amSetClipboardText(empty, false));
+  EXPECT_EQ(amClipboardText(), "kept");
+
+  const QString world = QString::fromUtf8("Grüße · Привет · 東京 · 🌍\nzweite Zeile");
+  strBlock text = strFromQt(world);
+  ASSERT_TRUE(amSetClipboardText(text, true));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), world);
+  strBlock back = amGetClipboardText();
+  EXPECT_EQ(qtText(back), world);
+  memFreeDA(&back);
+
+  EXPECT_FALSE(amClipboardHasIPTC());
+  putText(QStringLiteral("<IPTC><xmpCaption>x</xmpCaption>\n</IPTC>\n"));
+  EXPECT_TRUE(amClipboardHasIPTC());
+  putText(QStringLiteral("<iptc><xmpCaption>x</xmpCaption>\n</iptc>\n"));
+  EXPECT_FALSE(amClipboardHasIPTC());
+}
+
+// One build of the data, set once: the location text and its record.
+TEST(clipboardText, ALocationCopiesTextAndRecordAtOnce) {
+  ASSERT_TRUE(amCopyGpsPosition(place(2.25, 48.5)));
+  const QMimeData* data = amClipboardData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(data->hasText());
+  EXPECT_TRUE(data->hasFormat(QLatin1String(clipGpsMime)));
+  EXPECT_TRUE(amClipboardHasGps());
+  EXPECT_EQ(amClipboardText(), QString::fromUtf8("N 48° 30' 0.000\" , E 2° 15' 0.000\""));
+}
+
+// Another program's side of the X clipboard (xclip), under an X server.
+std::string xclip() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return {};
+  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
+    if (std::filesystem::exists(std::string(dir) + "/xclip")) return std::string(dir) + "/xclip";
+  return {};
+}
+
+// What the program copies another program pastes, and the other way round.
+TEST(clipboardX11, TextsCrossToAndFromAnotherProgram) {
+  const std::string tool = xclip();
+  if (tool.empty()) GTEST_SKIP() << "needs xclip under an X server (ORVISTO_SCREENSHOTS=1 xvfb-run)";
+  ASSERT_TRUE(amSetClipboardText(QStringLiteral("beach.jpg")));
+  QProcess out;
+  out.start(QString::fromStdString(tool), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+  // The program serves the selection while the other reads it.
+  ASSERT_TRUE(testui::pumpUntil([&] { return out.state() == QProcess::NotRunning; }, 10000));
+  EXPECT_EQ(out.readAllStandardOutput(), QByteArray("beach.jpg"));
+
+  const QByteArray kml =
+      "<?xml version=\"1.0\"?><kml><Placemark><Point><coordinates>2.2945,48.8584,0</coordinates></Point>"
+      "</Placemark></kml>";
+  QProcess in;
+  in.start(QString::fromStdString(tool), {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+  ASSERT_TRUE(in.waitForStarted());
+  in.write(kml);
+  in.closeWriteChannel();
+  ASSERT_TRUE(testui::pumpUntil([] { return amClipboardText().startsWith(QLatin1String("<?xml")); }, 10000));
+  EXPECT_TRUE(amClipboardHasGps());
+  const geoPosition p = amGetClipboardGps();
+  EXPECT_NEAR(p.longitude, 2.2945, 1e-9);
+  EXPECT_NEAR(p.latitude, 48.8584, 1e-9);
+  in.waitForFinished(2000);
 }
 
 class clipboardItems : public ::testing::Test {
@@ -144,6 +222,30 @@ TEST_F(clipboardItems, PasteGeotagPlacesTheItems) {
     EXPECT_NEAR(p.longitude, 13.375, 1e-4);
     EXPECT_NEAR(p.latitude, 52.5, 1e-4);
   }
+  memFreeDA(&list);
+}
+
+// A text from another program is pasted as a record only when it is one,
+// and not longer than a record can be: else 9017 and nothing changes.
+TEST_F(clipboardItems, OnlyARecordOfARecordsSizeIsPasted) {
+  DA list = amTokenList({tokenItem(cat_, 1)});
+  DA none{};
+  EXPECT_FALSE(amPasteIptcToTokens(&none));
+  EXPECT_FALSE(amPasteIptcToTokens(nullptr));
+  const QString big = QStringLiteral("<IPTC><xmpCaption>") + QString(2 << 20, QLatin1Char('x')) +
+                      QStringLiteral("</xmpCaption>\n</IPTC>\n");
+  for (const QString& text : {QStringLiteral("<iptc><xmpCaption>Harbour</xmpCaption>\n</iptc>\n"), big}) {
+    putText(text);
+    QString shown;
+    testui::clickWhenShown(QStringLiteral("messageBox"), QStringLiteral("ok"), [&](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w)) shown = box->text();
+    });
+    EXPECT_TRUE(amPasteIptcToTokens(&list));
+    EXPECT_EQ(shown, qtResource(9017)) << text.size();
+  }
+  strBlock caption = tokenGetText(tokenItem(cat_, 1), 2000);
+  EXPECT_EQ(strLength(caption), 0u) << "the item got a caption";
+  memFreeDA(&caption);
   memFreeDA(&list);
 }
 

@@ -1,17 +1,16 @@
 #include "app/copyCommands.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-
 #include "app/clipboard.h"
 #include "app/tokenCommands.h"
 #include "core/stringEdit.h"
 #include "core/stringEngine.h"
 #include "database/dbItemIptc.h"
 #include "database/tokenEngine.h"
+#include "resources/commandIds.h"
 #include "scan/driveEngine.h"
 #include "uiservices/actions.h"
-#include "uiservices/qtStrings.h"
+#include "uiservices/clipboard.h"
+#include "views/window/windowManager.h"
 
 namespace {
 
@@ -43,8 +42,12 @@ strBlock pathText(const Token& token, bool folder) {
   Token t = token;
   const Token normal = tokenNormalize(t, true);
   if (normal.kind) t = normal;
-  // A catalog's folder is the folder of its root.
-  if (folder && t.kind == tokenKindCatalog) t = Token{tokenKindItem, t.id1, t.id2, 0, 0};
+  // A catalog's folder is its root folder, taken whole.
+  bool cut = folder;
+  if (folder && t.kind == tokenKindCatalog) {
+    t = Token{tokenKindItem, t.id1, t.id2, 0, 0};
+    cut = false;
+  }
   const uint32_t stored = folder ? 6 : 61;
   if ((t.kind == tokenKindCatalog || t.kind == tokenKindItem) && !drvIVfCO(t.id2, nullptr, nullptr, nullptr, false))
     return tokenGetText(t, stored);
@@ -53,17 +56,11 @@ strBlock pathText(const Token& token, bool folder) {
     memFreeDA(&live);
     return tokenGetText(t, stored);
   }
-  if (folder) strCutToFolder(&live);
+  if (cut) strCutToFolder(&live);
   return live;
 }
 
-uint8_t toClipboard(strBlock text) {
-  const QString s = qtText(text);
-  memFreeDA(&text);
-  if (s.isEmpty()) return 0;
-  QGuiApplication::clipboard()->setText(s);
-  return 1;
-}
+uint8_t toClipboard(strBlock text) { return amSetClipboardText(text, true) ? 1 : 0; }
 
 }  // namespace
 
@@ -83,7 +80,7 @@ uint8_t amCopyCommand(const Token& t, uint32_t command, const std::vector<Token>
   }
   if (!tokenIsValidKind(t)) return 0;
   if (command == 44004 || command == 44005) return toClipboard(pathText(t, command == 44005));
-  return toClipboard(tokenGetText(t, row->field));
+  return amCopyTokenText(t, row->field) ? 1 : 0;
 }
 
 namespace {
@@ -96,6 +93,26 @@ uint8_t copyInTree(uint32_t command, const actTarget& a) {
 uint8_t copyInList(uint32_t command, const actTarget& a) {
   const tlvSelection& s = amSelectionOf(a);
   return amCopyCommand(s.first, command, s.tokens);
+}
+
+uint8_t pasteRecord(std::vector<Token> tokens, const Token& first) {
+  if (tokens.empty() && first.kind) tokens.push_back(first);
+  DA list = amTokenList(tokens);
+  const bool done = amPasteIptcToTokens(&list);
+  memFreeDA(&list);
+  return done ? 1 : 0;
+}
+// "Paste XMP record" on a view's selection, or from the Edit menu on the
+// active view's.
+uint8_t pasteRecordInView(uint32_t, const actTarget& a) {
+  const tlvSelection& s = amSelectionOf(a);
+  return pasteRecord(s.tokens, s.first);
+}
+uint8_t pasteRecordInMain(uint32_t, const actTarget&) {
+  std::vector<Token> selected;
+  Token current{};
+  if (wmMainWindow()) wmCurrentToken(&selected, &current, true, nullptr, nullptr);
+  return pasteRecord(selected, current);
 }
 
 }  // namespace
@@ -111,4 +128,7 @@ void amRegisterCopyCommands() {
     actRegister(actContext::tree, {{b.command, 0, "item.copy", copyInTree}});
     actRegister(actContext::list, {{b.command, 0, "item.copy", copyInList}});
   }
+  actRegister(actContext::list, {{cmdPasteXmpRecord, 0, "item.pasteXmpRecord", pasteRecordInView}});
+  actRegister(actContext::tree, {{cmdPasteXmpRecord, 0, "item.pasteXmpRecord", pasteRecordInView}});
+  actRegister(actContext::mainWindow, {{cmdPasteXmpRecord, 0, "item.pasteXmpRecord", pasteRecordInMain}});
 }

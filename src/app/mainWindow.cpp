@@ -53,6 +53,7 @@
 #include "generatorlink/writeback/writeBack.h"
 #include "platform/signalPipe.h"
 #include "prefs/optionIds.h"
+#include "resources/commandIds.h"
 #include "resources/menuTables.h"
 #include "resources/stringTable.h"
 #include "scan/driveEngine.h"
@@ -62,6 +63,7 @@
 #include "uiservices/appEvent.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/batchCatalog/batchCatalog.h"
+#include "uiservices/clipboard.h"
 #include "uiservices/actions.h"
 #include "uiservices/menus.h"
 #include "uiservices/messageBoxes.h"
@@ -159,18 +161,22 @@ void mainWindow::buildMenu() {
   for (QAction* a : bar->actions())
     if (a->menu() && named < std::size(names)) a->menu()->setObjectName(QString::fromLatin1(names[named++]));
   uiInstallAccelerators(this, 126);
-  // The Item menu opens with the checks of the selection as it is then: an
-  // edit in the inspector changes a label or rating without a new selection;
-  // the Help menu with the states of the options as they are then (Show
-  // logfile while logging is on).
-  for (const char* name : {"menuItem", "menuHelp"})
+  // The Item, Edit and Help menus open with the checks of the selection as
+  // it is then: an edit in the inspector changes a label or rating without a
+  // new selection; the Help menu with the states of the options as they are
+  // then (Show logfile while logging is on); the Edit menu's Paste XMP record
+  // with the clipboard as another program may have left it.
+  for (const char* name : {"menuItem", "menuEdit", "menuHelp"})
     if (QMenu* menu = bar->findChild<QMenu*>(QString::fromLatin1(name)))
       connect(menu, &QMenu::aboutToShow, this, [] {
         tlvSelection s{};
-        if (wmCurrentSelection(&s) != stOk) return;
-        if (!s.kinds && s.count == 1) s.kinds = int16_t(dspTokenKindMask(s.first));
-        actRunUpdate(actContext::mainWindow, menuMainMenu, nullptr,
-                     actTarget{actContext::mainWindow, 0, 0, &s, Token{}});
+        if (wmCurrentSelection(&s) == stOk) {
+          if (!s.kinds && s.count == 1) s.kinds = int16_t(dspTokenKindMask(s.first));
+          actRunUpdate(actContext::mainWindow, menuMainMenu, nullptr,
+                       actTarget{actContext::mainWindow, 0, 0, &s, Token{}});
+        }
+        // Paste XMP record only with a record on the clipboard.
+        if (!amClipboardHasIPTC()) uiCommandAction(cmdPasteXmpRecord)->setEnabled(false);
       });
 
   // The inspector's mark follows its option (the pane's check).

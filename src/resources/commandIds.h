@@ -86,6 +86,7 @@ enum : uint16_t {
   cmdSortTree = 40167,              // "Sort Library alphabetically"
   cmdCopyGeotag = 44000,            // "Copy Geotag"
   cmdPasteGeotag = 44001,           // "Paste Geotag"
+  cmdPasteXmpRecord = 44018,        // "Paste XMP record"
   cmdEditStoredSettings = 44351,    // "Edit stored catalog settings"
 };
 

@@ -846,6 +846,7 @@ constexpr entry kTable[] = {
     {9016,
      u"@@ could @*@be updated with the given IPTC/XMP record data, probably due to file access rights or "
      u"conflicts. Check the resulting files, and/or the logfile if available for the extent of the changes."},
+    {9017, u"No valid IPTC/XMP record could be found in the clipboard. No file or data was changed."},
     {9018, u"ISO is lower than"},
     {9019, u"ISO is higher than"},
     {9021, u"Find #@@ on Instagram"},

@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QBuffer>
-#include <QClipboard>
 #include <QImage>
 #include <QThread>
 
 #include "core/memoryEngine.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/choosers.h"
+#include "uiservices/clipboard.h"
 #include "uiservices/display.h"
 #include "uiservices/keyTracker.h"
 #include "uiservices/kmzSaveDialog.h"
@@ -83,14 +83,14 @@ void qtOpenFailed(const strBlock& path, bool) {
   const QString where = qtText(path);
   const QString text = qtResource(9315).replace(QStringLiteral("@@"), where);
   if (uiShowMessageBox(text, uiBoxYesNo | uiBoxWarning, QString(), "openFailedBox") == uiAnswerYes)
-    QApplication::clipboard()->setText(where);
+    amSetClipboardText(where);
 }
 
 statusCode qtClipboardPicture(DA* out) {
   if (!out) return stInvalid;
   QImage image;
   auto take = [&image] {
-    if (QClipboard* c = QGuiApplication::clipboard()) image = c->image();
+    image = amClipboardImage();
   };
   if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
     QMetaObject::invokeMethod(QCoreApplication::instance(), take, Qt::BlockingQueuedConnection);

@@ -1,6 +1,6 @@
 #include "frame/infoSheets/infoPicturePage.h"
+#include "uiservices/clipboard.h"
 
-#include <QClipboard>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -32,7 +32,7 @@ infoPicturePage::infoPicturePage(const QIcon& icon, infoPictureSource source, QW
     copy_->setFixedSize(80, 26);
     grid()->addWidget(copy_, row, 3, Qt::AlignRight);
     connect(copy_, &QPushButton::clicked, this, [this] {
-      if (!image_.isNull()) QGuiApplication::clipboard()->setImage(image_);
+      if (!image_.isNull()) amSetClipboardBitmap(image_);
     });
   }
 }

@@ -3,7 +3,6 @@
 #include "frame/menus/columnEditMenus.h"
 
 #include <QAction>
-#include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
 #include <QGuiApplication>
@@ -25,6 +24,7 @@
 #include "prefs/optionsColumns.h"
 #include "prefs/optionsLabels.h"
 #include "resources/stringTable.h"
+#include "uiservices/clipboard.h"
 #include "uiservices/controls.h"
 #include "uiservices/actions.h"
 #include "uiservices/menus.h"
@@ -91,7 +91,7 @@ textField fieldOf(QWidget* w) {
 }
 
 bool clipboardHasText() {
-  const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+  const QMimeData* m = amClipboardData();
   return m && m->hasText();
 }
 
@@ -227,7 +227,7 @@ void dspInstallEditCtlMenu(QWidget* edit) {
     }
     const textField field = fieldOf(edit);
     if (!field || field.readOnly() || !clipboardHasText()) return;
-    const QString text = QGuiApplication::clipboard()->text();
+    const QString text = amClipboardText();
     if (field.line) field.line->insert(text);
     else if (field.rich) field.rich->insertPlainText(text);
     else field.plain->insertPlainText(text);

@@ -1,7 +1,6 @@
 #include "inspector/window/ispCommands.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QImage>
 #include <QPixmap>
 #include <QTextEdit>
@@ -37,6 +36,7 @@
 #include "resources/commandIds.h"
 #include "search/queryEngine.h"
 #include "uiservices/actions.h"
+#include "uiservices/clipboard.h"
 #include "uiservices/preferences.h"
 #include "views/window/windowManager.h"
 #include "vocabularies/keywords.h"
@@ -55,7 +55,7 @@ const ispRow* scopeRow() { return g_scope.hasRow ? &g_scope.row : nullptr; }
 
 std::u16string windowText(ispHandle h) { return h ? isp().controls.port().text(h) : std::u16string(); }
 
-void toClipboard(const std::u16string& text) { QApplication::clipboard()->setText(QString::fromStdU16String(text)); }
+void toClipboard(const std::u16string& text) { amSetClipboardText(QString::fromStdU16String(text)); }
 void toClipboard(strBlock text) { toClipboard(strTake(text)); }
 
 // The value edit's selection, else its whole text; without an edit the
@@ -267,14 +267,14 @@ uint8_t copyXmpRecord(uint32_t, const actTarget& t) {
 }
 
 uint8_t pasteXmpRecord(uint32_t, const actTarget&) {
-  strBlock text = strFromView(QApplication::clipboard()->text().toStdU16String());
+  strBlock text = strFromView(amClipboardText().toStdU16String());
   ispApplyXmpRecord(text);
   memFreeDA(&text);
   return 1;
 }
 
 uint8_t pasteAnnotationsRecord(uint32_t, const actTarget&) {
-  strBlock text = strFromView(QApplication::clipboard()->text().toStdU16String());
+  strBlock text = strFromView(amClipboardText().toStdU16String());
   ispPasteAnnotations(text);
   memFreeDA(&text);
   return 1;
@@ -323,7 +323,7 @@ uint8_t copy(uint32_t, const actTarget&) {
     if (picture.isNull())
       if (ispWindow* w = ispWindowObject())
         if (auto* shown = dynamic_cast<ispStaticText*>(w->widgetOf(g_scope.clicked))) picture = shown->picture().toImage();
-    if (!picture.isNull()) QApplication::clipboard()->setImage(picture);
+    if (!picture.isNull()) amSetClipboardBitmap(picture);
     return 1;
   }
   if (row && st.multiSelection && (row->fieldId == ispFieldKeywords || row->fieldId == ispFieldPersons)) {

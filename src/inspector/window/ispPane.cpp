@@ -1,7 +1,6 @@
 #include "inspector/window/ispPane.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
@@ -26,6 +25,7 @@
 #include "inspector/window/ispToolsMenu.h"
 #include "inspector/window/ispWindow.h"
 #include "prefs/options.h"
+#include "uiservices/clipboard.h"
 #include "views/panes/viewPanes.h"
 #include "views/panes/windowPanes.h"
 #include "views/window/windowLayout.h"
@@ -282,7 +282,7 @@ statusCode ispShowWindow(bool show) {
 
 statusCode ispPasteText(const ispRow& row, uint32_t command, bool insert) {
   (void)insert;  // the text always goes in at the caret: the clipboard is never written
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  const QMimeData* data = amClipboardData();
   if (!data || !data->hasText()) return stFail;
   ispWindow* w = ispWindowObject();
   auto* edit = w ? dynamic_cast<ispTextEdit*>(w->widgetOf(row.valueWindow)) : nullptr;

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "inspector/window/ispPane.h"
 #include "inspector/window/ispWindow.h"
 #include "uiservices/actions.h"
+#include "uiservices/clipboard.h"
 #include "uiservices/menus.h"
 #include "views/window/windowManager.h"
 #include "vocabularies/keywords.h"
@@ -44,7 +44,7 @@ ispMenuContext menuContext() {
   c.annotationsPaneShown = wmWindowShown(0, paneAnnotations) != 0;
   c.keywordsReadOnly = keywordStore().readOnly != 0;
   c.peopleReadOnly = peopleStore().readOnly != 0;
-  const QMimeData* clip = QApplication::clipboard()->mimeData();
+  const QMimeData* clip = amClipboardData();
   c.clipboardHasBitmap = clip && clip->hasImage();
   c.clipboardHasText = clip && clip->hasText();
   c.clipboardHasRecord = c.clipboardHasText && clip->text().contains(QStringLiteral("<IPTC>"));

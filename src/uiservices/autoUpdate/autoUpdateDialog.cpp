@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -36,6 +35,7 @@
 #include "uiservices/actions.h"
 #include "uiservices/autoUpdate/autoUpdateWindow.h"
 #include "uiservices/autoUpdate/model/aupdModel.h"
+#include "uiservices/clipboard.h"
 #include "uiservices/keyTracker.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
@@ -470,7 +470,7 @@ void autoUpdateDialog::moveEvent(QMoveEvent* e) {
   if (isVisible()) storeRect();
 }
 
-void windowPort::setClipboard(const std::u16string& text) { QApplication::clipboard()->setText(qtText(text)); }
+void windowPort::setClipboard(const std::u16string& text) { amSetClipboardText(qtText(text)); }
 
 // ---- the window's operations --------------------------------------------------------------
 

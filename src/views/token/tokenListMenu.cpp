@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
 #include <algorithm>
@@ -42,6 +41,7 @@
 #include "uiservices/menus.h"
 #include "uiservices/messageBoxes.h"
 #include "uiservices/messageTexts.h"
+#include "uiservices/clipboard.h"
 #include "uiservices/photoConvert.h"
 #include "uiservices/qtStrings.h"
 #include "views/token/contextSubmenus.h"
@@ -56,10 +56,7 @@ namespace {
 
 statusCode noFind(const findQuery*, const DA*) { return stFail; }
 uint8_t noSimilar(const Token&, uint32_t, const DA*) { return 0; }
-bool plainText(const strBlock& text) {
-  QGuiApplication::clipboard()->setText(qtText(text));
-  return true;
-}
+bool plainText(const strBlock& text) { return amSetClipboardText(qtText(text)); }
 bool plainTokenText(const Token& t, uint32_t fieldId) {
   strBlock text = tokenGetText(t, fieldId, 0);
   const bool done = tlvCommandUp().setClipboardText(text);

@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QBrush>
-#include <QClipboard>
 #include <QColor>
 #include <QCursor>
 #include <QGuiApplication>
@@ -41,6 +40,7 @@
 #include "scan/driveEngine.h"
 #include "uiservices/actions.h"
 #include "uiservices/appSignals.h"
+#include "uiservices/clipboard.h"
 #include "uiservices/display.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
@@ -55,6 +55,7 @@
 #include "views/token/models/tokenRowModel.h"
 #include "views/token/tokenListLook.h"
 #include "views/token/tokenListSort.h"
+#include "views/token/tokenListDrag.h"
 #include "views/token/tokenListWidget.h"
 #include "views/token/viewTable.h"
 #include "views/window/windowLayout.h"
@@ -160,6 +161,7 @@ statusCode tlvCreate(tlvRecord* creator) {
     r->rows->setFileDrags(true);
     r->window->allowFileDrags();
   }
+  tlvConnectDragDrop(*r);
   if (!r->rect.isNull()) r->window->setGeometry(r->rect);
   r->window->showMode(r->viewMode);
   // A window that goes before tlvDestroy takes its record with it.

@@ -49,6 +49,8 @@ class rowLookDelegate final : public QStyledItemDelegate {
       option->backgroundBrush = background.value<QBrush>();
       if (text.isValid()) option->palette.setBrush(QPalette::Text, text.value<QBrush>());
     }
+    // The drop target's row shows as selected while something is dragged over it.
+    if (index.row() == list_->dropRow_) option->state |= QStyle::State_Selected;
     if (index.column() != 0) return;
     const int32_t cached = index.data(tokenRowModel::pictureRole).toInt();
     int32_t picture = cached;
@@ -82,6 +84,10 @@ class typeAheadView final : public View {
     const QModelIndex index = rows_->index(static_cast<int>(row), 0);
     this->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     this->scrollTo(index);
+  }
+  // The rows' drag is the list's own (tlvDnD).
+  void startDrag(Qt::DropActions) override {
+    if (auto* list = qobject_cast<tokenListWidget*>(this->parentWidget())) emit list->dragWanted();
   }
 
  private:
@@ -170,6 +176,12 @@ void tokenListWidget::allowFileDrags() {
     v->setDragEnabled(true);
     v->setDefaultDropAction(Qt::CopyAction);
   }
+}
+
+void tokenListWidget::setDropRow(int row) {
+  if (row == dropRow_) return;
+  dropRow_ = row;
+  current()->viewport()->update();
 }
 
 QItemSelectionModel* tokenListWidget::selection() const { return details_->selectionModel(); }

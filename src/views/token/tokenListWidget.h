@@ -54,6 +54,9 @@ class tokenListWidget : public QStackedWidget, public wmView {
   void applyColumns(const std::vector<columnEntry>& columns);
   // Selected rows may be dragged out (as the model's files), copied.
   void allowFileDrags();
+  // The row shown as the drop target (-1 none).
+  void setDropRow(int row);
+  int dropRow() const { return dropRow_; }
   // What a row's cell is painted with in the mode shown: the model's
   // texts, the row's picture in the first column (made once per row and
   // kept as the row's picture index), its label colour as background with
@@ -88,6 +91,15 @@ class tokenListWidget : public QStackedWidget, public wmView {
   void openWanted(const viewNotice& n);
   void menuWanted(viewNotice& n);
   void menuChosen(viewNotice& n);
+  // Dragging and dropping (tokenListDrag.h): a drag begins (copyFlag 1
+  // out: the drag copies only), something dragged over a row or the empty
+  // space (answer 1 may drop there; dropTarget and copyFlag out), the drop.
+  void dragStarting(viewNotice& n);
+  void dropTested(viewNotice& n);
+  void dropped(viewNotice& n);
+
+  // A view of the list wants to drag its selected rows.
+  void dragWanted();
 
  private:
   friend class rowLookDelegate;
@@ -96,6 +108,7 @@ class tokenListWidget : public QStackedWidget, public wmView {
   QPixmap rowPicture(const Token& t, int32_t& picture);
 
   uint32_t listId_;
+  int dropRow_ = -1;
   QTreeView* details_;
   QListView* icons_;
   tokenRowModel* model_;

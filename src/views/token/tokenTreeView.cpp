@@ -138,7 +138,7 @@ class treeDropFilter : public QObject {
       case QEvent::DragEnter:
       case QEvent::DragMove: {
         auto* m = static_cast<QDragMoveEvent*>(e);
-        ttvDropPayload p{m->mimeData(), 0};
+        ttvDropPayload p{m->mimeData(), 0, dspDropFromThisProcess(m)};
         const uint8_t answer = ttvOnDrop(viewId_, dtHoverTest, m->position().toPoint(), p);
         copy_ = p.copyFlag;
         answerEvent(m, answer);
@@ -151,7 +151,7 @@ class treeDropFilter : public QObject {
       }
       case QEvent::Drop: {
         auto* d = static_cast<QDropEvent*>(e);
-        ttvDropPayload p{d->mimeData(), copy_};
+        ttvDropPayload p{d->mimeData(), copy_, dspDropFromThisProcess(d)};
         answerEvent(d, ttvOnDrop(viewId_, dtDrop, d->position().toPoint(), p));
         return true;
       }
@@ -639,7 +639,7 @@ uint8_t ttvOnDrop(uint32_t viewId, uint32_t message, const QPoint& point, ttvDro
       viewNotice n{};
       n.viewId = viewId;
       uint8_t answer = 0;
-      if (tokenMimeToNotice(payload.data, n)) {
+      if (tokenMimeToNotice(payload.data, n, payload.ownDrag)) {
         n.dropTarget = target();
         emit widgetOf(*tree)->dropTested(n);
         answer = n.answer;
@@ -666,7 +666,7 @@ uint8_t ttvOnDrop(uint32_t viewId, uint32_t message, const QPoint& point, ttvDro
       tree->nodes->setDropTarget(ttvNoNode);
       viewNotice n{};
       n.viewId = viewId;
-      if (!tokenMimeToNotice(payload.data, n)) return 0;
+      if (!tokenMimeToNotice(payload.data, n, payload.ownDrag)) return 0;
       n.dropTarget = target();
       n.copyFlag = payload.copyFlag;
       emit widgetOf(*tree)->dropped(n);

@@ -26,6 +26,7 @@
 #include "core/token.h"
 #include "views/tlvSelection.h"
 #include "views/token/models/tokenNodeModel.h"
+#include "views/dragDrop/dropTarget.h"
 #include "views/viewNotice.h"
 
 class QMenu;
@@ -195,10 +196,11 @@ uint8_t ttvEndLabelEdit(treeRecord& tree, const Token& t, const QString& text);
 // with the target, the payload's copy flag and what the data hold (one
 // token, tokens, a file, files). The owner's answer (0 for the others and
 // for data of no such kind).
-enum : uint32_t { dtHoverTest = 64976, dtHoverExpand = 64977, dtLeave = 64978, dtDrop = 64979 };
+// (The messages are those of views/dragDrop/dropTarget.h.)
 struct ttvDropPayload {
   const QMimeData* data;
   uint8_t copyFlag;
+  bool ownDrag = true;  // the drag came from this process: its private formats count
 };
 uint8_t ttvOnDrop(uint32_t viewId, uint32_t message, const QPoint& point, ttvDropPayload& payload);
 

@@ -575,7 +575,7 @@ TEST_F(TokenTreeView, MenusLabelEditsDragsAndDrops) {
   ASSERT_TRUE(out);
   EXPECT_EQ(out->text(), QStringLiteral("C"));
   viewNotice back{};
-  ASSERT_TRUE(tokenMimeToNotice(out.get(), back));
+  ASSERT_TRUE(tokenMimeToNotice(out.get(), back, true));
   EXPECT_EQ(back.kind, uint32_t{vnDropToken});
   EXPECT_EQ(tokenCompare(back.token, cat(c_)), 0);
 

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -33,6 +32,7 @@
 #include "prefs/optionsColumns.h"
 #include "scan/driveEngine.h"
 #include "uiservices/actions.h"
+#include "uiservices/clipboard.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
 #include "uiservices/textControls.h"
@@ -221,7 +221,7 @@ presetsPanel::presetsPanel(toolWindowFrame* frame) : QWidget(frame), frame_(fram
     if (c) onCommand(c, Token{});
   });
   connect(paste_, &QPushButton::clicked, this,
-          [this] { fillEditor(QApplication::clipboard()->text(), false, false); });
+          [this] { fillEditor(amClipboardText(), false, false); });
   connect(all_, &QPushButton::clicked, this, [this] { checkAllRows(true); });
   connect(none_, &QPushButton::clicked, this, [this] { checkAllRows(false); });
   connect(save_, &QPushButton::clicked, this, [this] {
@@ -330,7 +330,7 @@ bool presetsPanel::eventFilter(QObject* watched, QEvent* e) {
     const bool paste = k->matches(QKeySequence::Paste) ||
                        (k->key() == Qt::Key_Insert && (k->modifiers() & Qt::ShiftModifier));
     if (paste && kw && watched == kw->value) {
-      const QString text = QApplication::clipboard()->text();
+      const QString text = amClipboardText();
       if (text.contains(u';') || text.contains(u',')) {
         textOf(*kw)->insertPlainText(stagingListOf(text));
         return true;
@@ -637,7 +637,7 @@ QMenu* presetsPanel::rowMenu(uint32_t fieldId) {
   }
   const xppEditorRow* caption = findRow(kCaptionField);
   add(xppCmdPasteXmpRecord, toolText(9013))
-      ->setEnabled(caption && caption->value->isEnabled() && QApplication::clipboard()->text().contains(u"<IPTC>"));
+      ->setEnabled(caption && caption->value->isEnabled() && amClipboardText().contains(u"<IPTC>"));
   add(xppCmdCopyXmpRecord, toolText(9014));
   m->addSeparator();
   if (fieldId == kKeywordField) {
@@ -675,7 +675,7 @@ uint8_t presetsPanel::runRowCommand(uint32_t fieldId, uint32_t command) {
   const bool edit = (command >= 44100 && command <= 44106) || command == 40040;
   if (command == 44105 || (command == 44104 && fieldId == kKeywordField)) {
     // Pasted as text; into the keyword row one keyword a line.
-    const QString text = QApplication::clipboard()->text();
+    const QString text = amClipboardText();
     if (text.isEmpty()) return 0;
     textOf(*r)->insertPlainText(fieldId == kKeywordField && command == 44104 ? stagingListOf(text) : text);
     r->check->setChecked(true);
@@ -718,7 +718,7 @@ uint8_t presetsPanel::findRowValue(uint32_t command, const actTarget& t) {
 uint8_t presetsPanel::pasteXmpRecord(uint32_t, const actTarget&) {
   presetsPanel* p = xppPanel();
   if (!p) return 0;
-  p->fillEditor(QApplication::clipboard()->text(), false, false);
+  p->fillEditor(amClipboardText(), false, false);
   return 1;
 }
 
@@ -773,7 +773,7 @@ uint8_t presetsPanel::copyText(uint32_t command, const actTarget& t) {
     text = qtText(strView(p));
     memFreeDA(&p);
   }
-  QApplication::clipboard()->setText(text);
+  amSetClipboardText(text);
   return 1;
 }
 

@@ -2,12 +2,12 @@
 #include "vocabularies/window/stagingArea.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 
 #include "core/stringEngine.h"
+#include "uiservices/clipboard.h"
 #include "uiservices/qtStrings.h"
 
 namespace {
@@ -27,7 +27,7 @@ stagingArea::stagingArea(uint16_t placeholderId, QWidget* parent) : QPlainTextEd
 }
 
 int32_t stagingArea::pasteList(uint32_t command) {
-  const QString text = QApplication::clipboard()->text();
+  const QString text = amClipboardText();
   if (text.isEmpty()) return -1;
   if (command == kPaste) {
     if (!text.contains(u';') && !text.contains(u',')) return -1;

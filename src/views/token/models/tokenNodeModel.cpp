@@ -12,6 +12,7 @@
 #include "database/tokenKinds.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "uiservices/clipFormats.h"
 #include "uiservices/qtStrings.h"
 #include "views/token/models/tokenMime.h"
 #include "views/token/models/tokenViewTexts.h"
@@ -730,7 +731,7 @@ bool tokenNodeModel::setData(const QModelIndex& index, const QVariant& value, in
   return commitEdit(t, value.toString());
 }
 
-QStringList tokenNodeModel::mimeTypes() const { return {QString::fromLatin1(tokenMimeOne)}; }
+QStringList tokenNodeModel::mimeTypes() const { return {QString::fromLatin1(clipTokenMime)}; }
 
 QMimeData* tokenNodeModel::mimeData(const QModelIndexList& indexes) const {
   const entry* e = indexes.isEmpty() ? nullptr : find(nodeOfIndex(indexes.front()));

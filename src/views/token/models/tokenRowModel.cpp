@@ -7,12 +7,14 @@
 #include <memory>
 
 #include "database/database.h"
+#include "database/dbCatNames.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "prefs/optionsLabels.h"
 #include "scan/driveEngine.h"
+#include "uiservices/clipFormats.h"
 #include "uiservices/qtStrings.h"
 #include "views/token/models/tokenMime.h"
 #include "views/token/models/tokenViewTexts.h"
@@ -260,11 +262,15 @@ Qt::ItemFlags tokenRowModel::flags(const QModelIndex& index) const {
 }
 
 QStringList tokenRowModel::mimeTypes() const {
-  return {QStringLiteral("text/uri-list"), QString::fromLatin1(tokenMimeOne), QString::fromLatin1(tokenMimeList)};
+  return {QStringLiteral("text/uri-list"), QString::fromLatin1(clipTokenMime), QString::fromLatin1(clipTokenListMime)};
 }
 
-// The dragged rows' tokens, and for catalog folders, catalogs and items the
-// files they stand for, so that a file manager takes the drop too.
+// The dragged rows, in the order other programs read them: the catalog's
+// name as text, the tokens (one, or several by value), and the files they
+// stand for, so that a file manager takes the drop too: one catalog folder
+// or item by its access path (which may ask for the medium), a catalog by
+// its stored path (field 61), several of those kinds by their access paths;
+// rows of other kinds have no file and are left out of the file list.
 QMimeData* tokenRowModel::mimeData(const QModelIndexList& indexes) const {
   std::vector<int> rows;
   for (const QModelIndex& i : indexes)
@@ -277,27 +283,35 @@ QMimeData* tokenRowModel::mimeData(const QModelIndexList& indexes) const {
   for (int r : rows) tokens.push_back(rows_[static_cast<size_t>(r)].token);
   auto m = std::make_unique<QMimeData>();
   Token first = tokens.front();
-  const Token normal = tokenNormalize(first, true);
-  const uint16_t kind = normal.kind ? normal.kind : first.kind;
-  if (kind == tokenKindCatFolder || kind == tokenKindCatalog || kind == tokenKindItem) {
+  Token normal = tokenNormalize(first, true);
+  if (!normal.kind) normal = first;
+  const uint16_t kind = normal.kind;
+  const bool withCatalog = kind == tokenKindCatalog || kind == tokenKindItem;
+  strBlock name = withCatalog ? dbCatText(normal.id2, 1) : tokenGetText(first, 1);
+  if (strLength(name)) m->setText(qtText(name));
+  memFreeDA(&name);
+  clipPutTokens(m.get(), tokens);
+  strBlock files{};
+  if (tokens.size() == 1 && kind == tokenKindCatalog) {
+    files = tokenGetText(normal, 61);
+  } else if (tokens.size() == 1 && (kind == tokenKindCatFolder || kind == tokenKindItem)) {
+    files = drveGtlfp(&normal, true, false, 0, nullptr, nullptr, false, false);
+  } else if (kind == tokenKindCatFolder || kind == tokenKindCatalog || kind == tokenKindItem) {
     DA list{};
-    if (memInitDA(&list, 18, rows.size(), false) == stOk) {
-      uint8_t bytes[18];
+    if (memInitDA(&list, tokenByteSize, rows.size(), false) == stOk) {
+      uint8_t bytes[tokenByteSize];
       for (const Token& t : tokens) {
         tokenToBytes(t, bytes);
         memAppendDA(&list, bytes);
       }
-      strBlock files = drvGtllfp(&list, optGetBool(prfDndExcludeLongPaths));
+      files = drvGtllfp(&list, optGetBool(prfDndExcludeLongPaths));
       memFreeDA(&list);
-      const std::string uris = drveMakeDropFiles(files);
-      memFreeDA(&files);
-      if (!uris.empty())
-        m->setData(QStringLiteral("text/uri-list"), QByteArray(uris.data(), static_cast<qsizetype>(uris.size())));
     }
   }
-  strBlock name = tokenGetText(first, 1, 255);
-  tokenMimePut(m.get(), tokens, qtText(name));
-  memFreeDA(&name);
+  const std::string uris = drveMakeDropFiles(files);
+  memFreeDA(&files);
+  if (!uris.empty())
+    m->setData(QStringLiteral("text/uri-list"), QByteArray(uris.data(), static_cast<qsizetype>(uris.size())));
   return m.release();
 }
 
