@@ -114,7 +114,6 @@ enum : uint16_t {
   cmdCopyStatistics = 44013,      // a catalog's statistics
   cmdCopyPerformance = 44015,     // "Performance Stats"
   cmdCopyXmpRecord = 44017,       // the metadata popup's copy of the XMP record
-  cmdPasteXmpRecord = 44018,      // "Paste XMP record"
   cmdCopyAnnotationsRecord = 40156,
   cmdCopyContactRecord = 40158,
   cmdCopyIptcFirst = 40179,       // the IPTC record's two copies, 40179 and 40180
