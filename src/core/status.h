@@ -20,6 +20,7 @@ inline constexpr statusCode stFdaChainEnd = 22008;     // the entry chain does n
 inline constexpr statusCode stDataLoss = 22009;        // a shrink below the count dropped elements
 inline constexpr statusCode stCancelled = 22036;       // cancelled through a cancel event
 inline constexpr statusCode stToolNoResult = 22037;    // an outside tool did not confirm a write or produced nothing
+inline constexpr statusCode stUnchanged = 22039;       // an outside tool left the file as it was: it held nothing the write changes
 inline constexpr statusCode stFileExists = 22100;
 inline constexpr statusCode stFileNotFound = 22101;
 inline constexpr statusCode stAccessDenied = 22102;    // access denied or write-protected

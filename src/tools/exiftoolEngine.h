@@ -52,8 +52,8 @@ void xftRegisterHooks();
 // no effect.
 statusCode xftCheckResponse(const strBlock& reply, int32_t unused = 1);
 // A write's answer for a file exiftool left as it was because it held
-// nothing of what the write changes (no GPS tag to remove, no IPTC block).
-inline constexpr statusCode stUnchanged = 22039;
+// nothing of what the write changes (no GPS tag to remove, no IPTC block)
+// is stUnchanged (core/status.h).
 // True for a reply of no file updated and the one file unchanged, without
 // an error ("    0 image files updated", "    1 image files unchanged").
 bool xftReplyUnchanged(const strBlock& reply);

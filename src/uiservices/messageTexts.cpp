@@ -5,6 +5,7 @@
 #include "core/conversion.h"
 #include "core/log.h"
 #include "core/memoryEngine.h"
+#include "core/status.h"
 #include "core/upcalls.h"
 #include "database/dbCatHeader.h"
 #include "database/dbCatNames.h"
@@ -358,7 +359,7 @@ dspMessage dspComposeCouldNotSave(uint32_t code, bool plain, int16_t subCode, co
     case 22503:
     case 22504: return updateBox(code, subCode, t);
     case 22037: return box(res(8716) + u" (" + hd(code) + u")", uiBoxWarning, units(555));
-    case 22039: return box(res(8726), uiBoxInformation, units(555));
+    case stUnchanged: return box(res(8726), uiBoxInformation, units(555));
     case 22038: {
       u16 text = res(8731);
       replaceFirst(text, u"@@", subCode ? hd(subCode) : num(u"%u", code));

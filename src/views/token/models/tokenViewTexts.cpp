@@ -1,5 +1,9 @@
 #include "views/token/models/tokenViewTexts.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "database/dbCatTexts.h"
 #include "database/tokenEngine.h"
 #include "uiservices/qtStrings.h"
 
@@ -11,29 +15,20 @@ QString viewTokenText(const Token& t, uint32_t fieldId, uint32_t maxLength) {
 }
 
 namespace {
+// The fields a cell always shows in another field's form.
+struct cellForm {
+  uint32_t field, shown;
+};
+constexpr cellForm kShownAs[] = {{142, 1421}, {2013, 2121}, {2014, 2120}, {2139, 2120}, {2135, 2136}};
+// The size fields a column wider than 77 pixels shows as their grouped byte count.
+constexpr uint32_t kLongSizes[] = {105, 106, 107, 114};
+
 uint32_t cellField(uint32_t fieldId, int32_t columnWidth) {
-  const bool wide = columnWidth > 77;
-  switch (fieldId) {
-    case 105:
-      return wide ? 1053 : 105;
-    case 106:
-      return wide ? 1063 : 106;
-    case 107:
-      return wide ? 1073 : 107;
-    case 114:
-      return wide ? 1143 : 114;
-    case 142:
-      return 1421;
-    case 2013:
-      return 2121;
-    case 2014:
-    case 2139:
-      return 2120;
-    case 2135:
-      return 2136;
-    default:
-      return fieldId;
-  }
+  if (columnWidth > 77 && std::find(std::begin(kLongSizes), std::end(kLongSizes), fieldId) != std::end(kLongSizes))
+    return dbGroupedBytesField(fieldId);
+  for (const cellForm& f : kShownAs)
+    if (f.field == fieldId) return f.shown;
+  return fieldId;
 }
 }  // namespace
 
