@@ -10,35 +10,11 @@
 #include <vector>
 
 #include "generator/xmpWriter.h"
+#include "xmpSpliceFuzz.h"
 
-namespace {
-
-bool readBytes(void* context, uint64_t offset, size_t n, std::string* out) {
-  const std::string_view b = *static_cast<const std::string_view*>(context);
-  if (offset > b.size() || n > b.size() - offset) return false;
-  out->assign(b.data() + offset, n);
-  return true;
-}
-
-std::string spliced(std::string_view b, const std::vector<xmpWSplice>& splices) {
-  std::string out;
-  uint64_t from = 0;
-  for (const xmpWSplice& s : splices) {
-    if (s.at < from || s.at + s.cut > b.size()) std::abort();
-    out.append(b.substr(from, s.at - from));
-    out += s.put;
-    from = s.at + s.cut;
-  }
-  out.append(b.substr(from));
-  return out;
-}
-
-std::string_view packetOf(std::string_view b, uint64_t at, uint64_t n) {
-  if (at > b.size() || n > b.size() - at) std::abort();
-  return b.substr(at, n);
-}
-
-}  // namespace
+using xmpSpliceFuzz::packetOf;
+using xmpSpliceFuzz::readBytes;
+using xmpSpliceFuzz::spliced;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

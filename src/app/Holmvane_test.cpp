@@ -1424,11 +1424,7 @@ TEST_F(shell, ThePanesAtTheStartAreThoseTheOptionsSay) {
   EXPECT_TRUE(uiCommandAction(40163)->isChecked());
   EXPECT_EQ(wmPaneShown(nullptr, paneInspector), 1) << "the inspector";
   testui::saveScreenshot(w.get(), "mainWindowFirstStart");
-  fndeShutdownFinds(10000);
-  for (uint32_t id : findWndIds()) findWndClose(id, false);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  w.reset();
-  fndeFreeFindContexts();
+  endFinds(w);
 }
 
 // The toolbar draws every picture at its one size, also those of the
@@ -1564,12 +1560,7 @@ TEST_F(shell, QuickFindRunsTheBoxTextInTheFindPane) {
   testui::pumpUntil([] { return false; }, 300);
   ASSERT_EQ(mainOnCommand(cmdQuickFind), 1);
   // The run ends before the window goes; its context with it.
-  fndeShutdownFinds(10000);
-  testui::pumpUntil([] { return false; }, 200);
-  for (uint32_t id : findWndIds()) findWndClose(id, false);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  w.reset();
-  fndeFreeFindContexts();
+  endFinds(w);
 }
 
 // The Preferences sheet from the main window, as a user reaches it: the
@@ -1726,12 +1717,7 @@ TEST_F(shell, QuickFindCountsItsHitsAndShowsACatalogsSize) {
   testui::pumpUntil([] { return false; }, 300);
   testui::saveScreenshot(w.get(), "findResultsCatalogSize");
 
-  fndeShutdownFinds(10000);
-  testui::pumpUntil([] { return false; }, 200);
-  for (uint32_t id : findWndIds()) findWndClose(id, false);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  w.reset();
-  fndeFreeFindContexts();
+  endFinds(w);
 }
 
 // The keyword and people lists the user edited are on disk after the quit,

@@ -475,11 +475,7 @@ TEST_F(debugFiles, GeneratorTestOfAMissingFileAndTheSimilarPhotoFind) {
   EXPECT_EQ(wmPaneShown(nullptr, paneFind), 0);
   run(47445);
   EXPECT_TRUE(until([] { return wmPaneShown(nullptr, paneFind) != 0; })) << "the find pane opened";
-  fndeShutdownFinds(10000);
-  for (uint32_t id : findWndIds()) findWndClose(id, false);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  w_.reset();
-  fndeFreeFindContexts();
+  endFinds(w_);
 }
 
 // The "Test File" box of a camera JPEG with exiftool's grouped listing, as

@@ -222,12 +222,7 @@ TEST_F(shell, AFoundItemIsRenamedThroughItsSheet) {
   memFreeDA(&name);
   memFreeDA(&comment);
   memFreeDA(&hits);
-  fndeShutdownFinds(10000);
-  testui::pumpUntil([] { return false; }, 200);
-  for (uint32_t id : findWndIds()) findWndClose(id, false);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  w.reset();
-  fndeFreeFindContexts();
+  endFinds(w);
 }
 
 }  // namespace

@@ -808,12 +808,7 @@ TEST_F(inspectorShell, TheEditFieldMenuOfACaptionFindsNonEmptyCaptions) {
     return out;
   };
   EXPECT_TRUE(until([&] { return criterion() == "9 1 @@"; })) << criterion();
-  fndeShutdownFinds(10000);
-  testui::pumpUntil([] { return false; }, 200);
-  for (uint32_t id : findWndIds()) findWndClose(id, false);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  w.reset();
-  fndeFreeFindContexts();
+  endFinds(w);
 }
 
 }  // namespace

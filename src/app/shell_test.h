@@ -249,6 +249,16 @@ class shell : public ::testing::Test {
     lsRegisterHooks();
     g = nullptr;
   }
+  // Ends the finds a test ran and closes their windows, then the main
+  // window, and frees the finds' contexts, so that none outlives the test.
+  static void endFinds(std::unique_ptr<mainWindow>& w) {
+    fndeShutdownFinds(10000);
+    testui::pumpUntil([] { return false; }, 200);
+    for (uint32_t id : findWndIds()) findWndClose(id, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w.reset();
+    fndeFreeFindContexts();
+  }
   // Delivers the app events until the condition holds or 60 s passed.
   template <class F>
   bool until(F f, qint64 limitMs = 60000) {
