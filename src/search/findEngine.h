@@ -32,6 +32,7 @@
 #include <string>
 #include <tuple>
 
+#include "core/conversion.h"
 #include "core/stringSearch.h"
 #include "core/token.h"
 #include "database/database.h"
@@ -158,23 +159,121 @@ bool fndeNoFileCheck(const itemInfo* item, findCriterion* c);
 findTestPair fndeFileAttributeTests(const findCriterion& c, bool withinFoundItems);
 
 // ---- metadata records -----------------------------------------------------------------------------------
+//
+// The tests of the stored metadata records (IPTC, EXIF, media info, audio
+// tags, tagged values, the keyword and ISRC texts). Every count and length
+// of a record is bounded by the record and the entry; a record that fails is
+// foreign and answers false. Entries and records are read, never kept.
+
+// The current item of a test, as the walker hands it to the row: its first
+// entry of a type (for tests that look at a second record of the item), and
+// its fixed record. They come from the entries the walker is testing (a
+// catalog's item, or a found item's kept copies), else from the store of the
+// catalog being searched (folderSetCatalog, currentItem). False or null when
+// the item has none.
+bool fndeItemEntry(const findCriterion* c, uint32_t type, const uint8_t** bytes, uint32_t* length);
+const itemInfo* fndeItemRecord(const findCriterion* c);
+// The walker's side of it, on the walker's thread while it tests an item: 1
+// with the item's first entry of the type, 0 when the item has none, -1
+// when the walker hands no entries (a record walk of a catalog).
+int fndeWalkerEntry(uint32_t type, const uint8_t** bytes, uint32_t* length);
 
 // Attribute 4 on the IPTC record's rating (0 is, 1 isnt, 2 less, 3 more, 5
 // has a rating), against the number value.
 bool fndeRatingTest(uint32_t type, uint32_t length, const uint8_t* bytes, findCriterion* c, bool textIsUtf8);
-// Attribute 10 on the EXIF record: 8 flash, 9-11 ISO, 31-33 focal length,
-// 35 has EXIF, 36 and 37 has (no) GPS position: the present word and both
-// degree denominators set, and not both coordinates 0. A record shorter
-// than its fixed part is foreign (false).
+// Attribute 21 on the keyword text entry (one keyword a line) and on the
+// IPTC record's keywords (its hierarchical block when the value holds "|"):
+// 0 a keyword is, 1 contains, 2 none is, 3 none contains, 5 has keywords.
+// The negations look at the item's other keyword source too.
+bool fndeKeywordTest(uint32_t type, uint32_t length, const uint8_t* bytes, findCriterion* c, bool textIsUtf8);
+bool fndeIptcKeywordTest(uint32_t type, uint32_t length, const uint8_t* bytes, findCriterion* c, bool textIsUtf8);
+bool fndeIptcKeywordIs(const uint8_t* record, uint32_t length, const findCriterion* c);
+bool fndeIptcKeywordContains(const uint8_t* record, uint32_t length, const findCriterion* c);
+// Record test, attribute 21 operator 6: no keyword text and no IPTC keywords.
+bool fndeNoKeywords(const itemInfo* item, findCriterion* c);
+// Attribute 22 on the IPTC record's persons block: 0 a person is, 1
+// contains, 2 none is, 3 none contains, 5 has persons; 6 the record test.
+bool fndePersonTest(uint32_t type, uint32_t length, const uint8_t* bytes, findCriterion* c, bool textIsUtf8);
+bool fndeNoPersons(const itemInfo* item, findCriterion* c);
+// Attribute 23 on the IPTC record's annotation lines "name=value".
+bool fndeAnnotationTest(uint32_t type, uint32_t length, const uint8_t* bytes, findCriterion* c, bool textIsUtf8);
+// Attribute 9 on the IPTC record's texts, blocks and date; attributes 16 and
+// 17 with 15 and 16: the item's date is (not) the IPTC date.
+bool fndeIptcTest(uint32_t type, uint32_t length, const uint8_t* bytes, findCriterion* c, bool textIsUtf8);
+// Attribute 10 on the EXIF record (texts, flash, ISO, focal length, dates,
+// exposure and f-number, GPS position, altitude, vicinity and area) and on
+// tagged values (the lens text and the recording date of tag 20);
+// attributes 16 and 17 with 13 and 14: the item's date is (not) the EXIF
+// date. A GPS position is the present word with both degree denominators
+// set and not both coordinates 0 (the equator and the prime meridian are
+// places).
 bool fndeExifTest(uint32_t type, uint32_t length, const uint8_t* bytes, findCriterion* c, bool textIsUtf8);
+// A packed date against the row's date by operator (the date operators of
+// attribute 10).
+bool fndeExifDateOp(const packedDate& date, const findCriterion* c);
+// The item's date (creation for attribute 16, else modification) and the
+// EXIF date to the minute.
+bool fndeItemDateIsExifDate(const itemInfo* item, rwTime exifDate, const findCriterion* c);
+// Rationals as numerator over denominator, both halves big-endian; a zero
+// denominator on either side fails.
+bool fndeRatioEqual(const uint8_t* item, const findCriterion* c);
+bool fndeRatioGreater(const uint8_t* item, const findCriterion* c);
+bool fndeRatioLess(const uint8_t* item, const findCriterion* c);
 // Attribute 7 on the media-info record of an image or a video: shape 0-3,
 // height 5-7, width 9-11, bit depth 13-16 (images only).
 bool fndePhotoTest(uint32_t type, uint32_t length, const uint8_t* bytes, findCriterion* c, bool textIsUtf8);
 // Attribute 7, 18 and 19: the item has (no) stored preview.
 bool fndePreviewFlagTest(const itemInfo* item, findCriterion* c);
+// Attribute 7, 21 and 22: the stored preview is landscape (portrait), decoded
+// through the database's reader table in the catalog being searched.
+bool fndePreviewShape(const itemInfo* item, findCriterion* c);
+// Attribute 7, 24: the stored preview is similar to the row's reference
+// compare image within the number value's limit of differing pixels
+// (fndeImageHooks). The row's four geographic values sum the milliseconds of
+// decoding (north), comparing (south) and in all (west), and the items
+// compared (east): the row is the worker's own copy, and each worker adds its
+// sums to the program's totals at the end of its walk.
+bool fndeSimilarPhoto(const itemInfo* item, findCriterion* c);
+// Attribute 8 on the media-info record and on tagged values.
+bool fndeVideoTest(uint32_t type, uint32_t length, const uint8_t* bytes, findCriterion* c, bool textIsUtf8);
+// Attribute 11: megapixels (0-8, the product in 64 bits) and size classes
+// (10-16, the number value the mode: exactly, at least, at most).
+bool fndeResolutionTest(uint32_t type, uint32_t length, const uint8_t* bytes, findCriterion* c, bool textIsUtf8);
+// Attribute 5 on the ISRC text, the audio tag record and the media-info
+// record. "at most" takes the value itself, and so does "at least", on
+// every source.
+bool fndeAudioTest(uint32_t type, uint32_t length, const uint8_t* bytes, findCriterion* c, bool textIsUtf8);
+// Attribute 6 on the media-info record (seconds) and tag 3 of tagged values.
+bool fndeDurationTest(uint32_t type, uint32_t length, const uint8_t* bytes, findCriterion* c, bool textIsUtf8);
 // The test of a row of these attributes; an empty pair for an operator
-// without one here (the compilation refuses the row).
+// without one (the compilation refuses the row). Within found items the
+// rows that decode stored previews have none: the kept copies hold no
+// preview.
 findTestPair fndeMetadataTests(const findCriterion& c, bool withinFoundItems);
+
+// What decodes and compares pictures, above this layer. The default answers
+// false: no preview can be compared.
+struct fndeSimilarTimes {
+  double decodeMs, compareMs, totalMs;
+};
+struct fndeImageHooks {
+  // Whether the item's stored preview is similar to the shared compare image
+  // (queryImageOf(reference)) within limit differing pixels; the times spent
+  // added to *times.
+  bool (*similarPhoto)(uint32_t catId, uint32_t itemId, uint64_t reference, float limit, fndeSimilarTimes* times);
+  static constexpr auto members() { return std::tuple{&fndeImageHooks::similarPhoto}; }
+};
+const fndeImageHooks& fndeImages();
+void fndeSetImageHooks(const fndeImageHooks* t);
+// The similar-photo sums of every walk ended so far: {decode, compare, total}
+// in milliseconds and the items compared.
+struct fndeSimilarTotals {
+  double decodeMs, compareMs, totalMs;
+  uint64_t compared;
+};
+fndeSimilarTotals fndeSimilarPhotoTotals();
+// A worker adds its row's sums (the row's geographic values) to the totals.
+void fndeAddSimilarSums(const findCriterion& c);
 
 // ---- criteria compilation and the search list ------------------------------------------------------
 

@@ -820,7 +820,7 @@ TEST(Compilation, RowChecksAndRefusals) {
       {"separator", [](findQuery* q) { queryAddBool(q, 3, 0); }, 22423},
       {"kind 7", [](findQuery* q) { queryAddKind(q, faKind, 0, 7); }, 22423},
       {"version 7", [](findQuery* q) { queryAddBool(q, faVersion, 7); }, 22423},
-      {"a metadata test not built", [](findQuery* q) { queryAddBool(q, faPhoto, 24); }, 22423},
+      {"an operator without a test", [](findQuery* q) { queryAddBool(q, faPhoto, 23); }, 22423},
       {"date 0", [](findQuery* q) { queryAddDate(q, faCreated, 0, 0, 0); }, 22423},
       {"number -1", [](findQuery* q) { queryAddNumber(q, faSize, 0, -1); }, 22423},
       {"number 0", [](findQuery* q) { queryAddNumber(q, faSize, 0, 0); }, 0},
@@ -3755,8 +3755,8 @@ TEST(MetadataTests, RatingExifAndPhotoByOperator) {
       std::free(copy);
     }
   // Operators without a test here refuse their rows (22423 at compilation), within found items too.
-  for (const auto& [kind, op] : {std::pair{faPhoto, int16_t(24)}, std::pair{faPhoto, int16_t(21)},
-                                 std::pair{faExif, int16_t(41)}, std::pair{faRating, int16_t(12222)}}) {
+  for (const auto& [kind, op] : {std::pair{faPhoto, int16_t(23)}, std::pair{faTags, int16_t(4)},
+                                 std::pair{faDuration, int16_t(3)}, std::pair{faRating, int16_t(12222)}}) {
     testRow row(kind, op);
     for (bool within : {false, true}) {
       findTestPair p{};
@@ -3764,4 +3764,390 @@ TEST(MetadataTests, RatingExifAndPhotoByOperator) {
       EXPECT_TRUE(!p.entryTest && !p.recordTest) << kind << " " << op;
     }
   }
+}
+
+// ---- metadata records: every family -------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+std::string rawBytes(const T& v) {
+  return std::string(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// An IPTC record by the readers' writer with keywords, paths, persons,
+// annotations, a city and a date.
+std::string iptcTagged(const char16_t* keywords, const char16_t* paths, const char16_t* persons,
+                       const char16_t* annotations, rwTime created, bool eightBit = false) {
+  iptcStrings s{};
+  auto set = [&](uint32_t slot, const char16_t* t) {
+    if (t && *t) s.texts[slot] = strFromView(t);
+  };
+  set(iptcKeywords, keywords);
+  set(iptcHierarchicalKeywords, paths);
+  set(iptcPersons, persons);
+  set(iptcCustomFields, annotations);
+  set(iptcCity, u"M\u00fcnchen");
+  set(iptcLocation, u"North pier");
+  s.created = created;
+  s.rating = 4;
+  DA r = iptcBuildRecord(&s);
+  std::string out = bytesOf(r);
+  memFreeDA(&r);
+  iptcFreeParsed(&s);
+  memFreeDA(&s.texts[iptcCustomFields]);
+  memFreeDA(&s.texts[iptcHierarchicalKeywords]);
+  if (eightBit && out.size() >= iptHeaderSize) out[iptFlags + 1] = char(out[iptFlags + 1] & ~1);
+  return out;
+}
+
+std::string exifDated(rwTime original, rwTime file, uint16_t expNum, uint16_t expDen, uint16_t alt, uint8_t below) {
+  exifInfoRecord e{};
+  e.version = 0x30323230;
+  e.dateTimeOriginal = original;
+  e.dateTime = file;
+  e.exposureTime = {expNum, expDen};
+  e.fNumber = {28, 10};
+  e.gpsVersion = 0x02020000;
+  exifDegreesToDms(48.1, &e.latitude);
+  e.latitude.ref = 'N';
+  exifDegreesToDms(11.5, &e.longitude);
+  e.longitude.ref = 'E';
+  e.altitude = {alt, 1};
+  e.altitudeBelowSea = below;
+  e.texts[exifMaker] = strFromView(u"Kestrel Optics");
+  e.texts[exifModel] = strFromView(u"K-7");
+  e.texts[exifUserComment] = strFromView(u"Gr\u00fc\u00dfe vom Hafen");
+  DA x = exifPackRecord(e);
+  std::string out = bytesOf(x);
+  memFreeDA(&x);
+  exifFreeInfo(&e);
+  return out;
+}
+
+std::string audioTagged(uint32_t bitrate, uint8_t mode, uint16_t year) {
+  audioTagHolder h{};
+  h.title = strFromView(u"Harbour Lights");
+  h.artist = strFromView(u"The Quays");
+  h.bitrate = bitrate;
+  h.channelMode = mode;
+  h.year = year;
+  FDA f{};
+  memInitFDA(&f, 256, false);
+  audioTagRecordWrite(&h, 1, &f, nullptr, false);
+  uint32_t n = 0;
+  uint8_t* d = nullptr;
+  std::string out;
+  if (memGetFDA(&f, 1, fdaAudioTagRecord, &n, &d) == stOk) out.assign(reinterpret_cast<char*>(d), n);
+  memFreeFDA(&f);
+  audioTagHolderFree(&h);
+  return out;
+}
+
+// A video record: size, seconds, frame-rate word and codec.
+std::string videoInfo(uint16_t w, uint16_t h, uint16_t seconds, uint32_t fps, uint32_t codec) {
+  mediaInfoRecord r = miNewRecord(2001);
+  r.setWord2(seconds);
+  r.setSize(w, h);
+  r.setWord8(fps);
+  r.setWord12(codec);
+  return std::string(reinterpret_cast<const char*>(r.bytes), miRecordSize);
+}
+
+// One audio stream of tag 6: codec, language, channels, rate.
+std::string audioStream(uint32_t codec, uint32_t channels) {
+  const uint32_t s[4] = {codec, 0, channels, 48000};
+  return std::string(reinterpret_cast<const char*>(s), sizeof s);
+}
+
+struct metaCase {
+  int16_t kind, op;
+  const char16_t* text;
+  int64_t number;
+  rwTime date;
+  uint32_t type;
+  const std::string* bytes;
+  bool want;
+};
+
+bool metaTest(const metaCase& m, const char16_t* second = nullptr) {
+  testRow r(m.kind, m.op, m.text);
+  r.c.number = m.number;
+  r.c.dateValue = m.date;
+  if (m.text) r.c.hasKeywordPath = strView(r.c.value).find(u'|') != std::u16string_view::npos;
+  if (second) r.c.value2 = strFromView(second);
+  r.prepare();
+  const findTestPair p = fndeMetadataTests(r.c, false);
+  const bool got = p.entryTest && p.entryTest(m.type, uint32_t(m.bytes->size()),
+                                               reinterpret_cast<const uint8_t*>(m.bytes->data()), &r.c, true);
+  memFreeDA(&r.c.value2);
+  return got;
+}
+
+rwTime at(uint16_t y, uint16_t mo, uint16_t d, uint16_t h = 0, uint16_t mi = 0) {
+  dateRecord r{y, mo, 0, d, h, mi, 0, 0};
+  return cnvSystemTime2RwTime(&r);
+}
+
+}  // namespace
+
+TEST(MetadataTests, EveryFamilyByOperatorOnTheReadersRecords) {
+  const rwTime noon = at(2024, 7, 14, 12, 30), dayStart = at(2024, 7, 14), nextDay = at(2024, 7, 15);
+  const std::string iptc = iptcTagged(u"Harbour\nPier", u"Places|Europe|Kiel", u"Ada Lovelace\nAlan",
+                                      u"Place=North pier\nMood=calm", noon),
+                    flat = iptcTagged(u"Harbour", nullptr, nullptr, nullptr, nextDay),
+                    bare = iptcTagged(nullptr, nullptr, nullptr, nullptr, 0);
+  const std::string exif = exifDated(noon, 0, 1, 250, 400, 0), undated = exifDated(0, 0, 1, 60, 12, 1),
+                    fileDated = exifDated(0, at(2023, 1, 20), 1, 60, 0, 0);
+  const std::string mp3 = audioTagged(128, 2, 1999), isrc = "GBAYE0601498";
+  const std::string fullHd = mediaInfo(1001, 24, 1920, 1080), video = videoInfo(1280, 720, 95, 25, 0x61766331),
+                    song = mediaInfo(5, 0, 0, 0);
+  packedDate shot = cnvRwTime2PackedDate(noon, true);
+  const std::string tagged = dbTestTagged(tvLens, "EF 50mm f/1.8") + dbTestTagged(tvRecordingDate, rawBytes(shot)) +
+                             dbTestTagged(tvVideoBitRate, rawBytes(uint32_t(5000))) +
+                             dbTestTagged(tvFrameRate, rawBytes(29.97f)) + dbTestTagged(tvLanguages, "eng\nger") +
+                             dbTestTagged(tvAudioStreams, audioStream(0x6D703461, 2) + audioStream(0x61632D33, 6)) +
+                             dbTestTagged(tvDuration, rawBytes(uint32_t(95))),
+                    untagged = dbTestTagged(tvLens, "");
+  const metaCase cases[] = {
+      // Keywords on the IPTC record: lines ignoring case; a path value only among the paths.
+      {faTags, 0, u"pier", 0, 0, ieIptc, &iptc, true},
+      {faTags, 0, u"pie", 0, 0, ieIptc, &iptc, false},
+      {faTags, 1, u"arbo", 0, 0, ieIptc, &iptc, true},
+      {faTags, 0, u"Places|Europe|Kiel", 0, 0, ieIptc, &iptc, true},
+      {faTags, 0, u"Places|Europe", 0, 0, ieIptc, &iptc, false},
+      {faTags, 0, u"Harbour|Pier", 0, 0, ieIptc, &flat, false},
+      {faTags, 2, u"kiel", 0, 0, ieIptc, &iptc, true},
+      {faTags, 2, u"harbour", 0, 0, ieIptc, &flat, false},
+      {faTags, 3, u"xyz", 0, 0, ieIptc, &flat, true},
+      {faTags, 5, nullptr, 0, 0, ieIptc, &bare, false},
+      {faTags, 5, nullptr, 0, 0, ieIptc, &flat, true},
+      // Persons: an empty block is false for every operator.
+      {faPeople, 0, u"ada lovelace", 0, 0, ieIptc, &iptc, true},
+      {faPeople, 1, u"love", 0, 0, ieIptc, &iptc, true},
+      {faPeople, 2, u"alan", 0, 0, ieIptc, &iptc, false},
+      {faPeople, 2, u"grace", 0, 0, ieIptc, &bare, false},
+      {faPeople, 3, u"grace", 0, 0, ieIptc, &iptc, true},
+      {faPeople, 5, nullptr, 0, 0, ieIptc, &iptc, true},
+      // Annotations: any compares values only.
+      {faAnnotations, 0, u"pier", 0, 0, ieIptc, &iptc, true},
+      {faAnnotations, 1, u"calm", 0, 0, ieIptc, &iptc, true},
+      {faAnnotations, 1, u"Mood", 0, 0, ieIptc, &iptc, false},
+      {faAnnotations, 2, nullptr, 0, 0, ieIptc, &iptc, true},
+      {faAnnotations, 2, nullptr, 0, 0, ieIptc, &bare, false},
+      {faAnnotations, 11, nullptr, 0, 0, ieIptc, &bare, true},
+      // IPTC texts, blocks and the date as a half-open day.
+      {faIptc, 19, u"m\u00fcn", 0, 0, ieIptc, &iptc, true},
+      {faIptc, 18, u"pier", 0, 0, ieIptc, &iptc, true},
+      {faIptc, 1, u"##", 0, 0, ieIptc, &iptc, true},
+      {faIptc, 1, u"@@", 0, 0, ieIptc, &iptc, false},
+      {faIptc, 29, nullptr, 0, 0, ieIptc, &bare, true},
+      {faIptc, 27, nullptr, 0, 0, ieIptc, &iptc, false},
+      {faIptc, 14, nullptr, 0, dayStart, ieIptc, &iptc, true},
+      {faIptc, 14, nullptr, 0, dayStart, ieIptc, &flat, false},
+      {faIptc, 16, nullptr, 0, nextDay, ieIptc, &iptc, true},
+      {faIptc, 17, nullptr, 0, dayStart, ieIptc, &flat, true},
+      // EXIF: UTF-8 texts, dates, rationals, altitude.
+      {faExif, 0, u"gr\u00fc\u00dfe", 0, 0, ieExif, &exif, true},
+      {faExif, 5, u"hafen", 0, 0, ieExif, &exif, true},
+      {faExif, 2, u"k-7", 0, 0, ieExif, &exif, true},
+      {faExif, 4, u"##", 0, 0, ieExif, &exif, true},
+      {faExif, 13, nullptr, 0, dayStart, ieExif, &exif, true},
+      {faExif, 13, nullptr, 0, nextDay, ieExif, &exif, false},
+      {faExif, 13, nullptr, 0, at(2023, 1, 20), ieExif, &fileDated, true},
+      {faExif, 15, nullptr, 0, nextDay, ieExif, &exif, true},
+      {faExif, 15, nullptr, 0, nextDay, ieExif, &undated, false},
+      {faExif, 17, nullptr, 0, 0, ieExif, &undated, true},
+      {faExif, 23, nullptr, 0, 0, ieExif, &undated, true},
+      {faExif, 5349, nullptr, 0, 0, ieExif, &exif, true},
+      {faExif, 5347, nullptr, 0, 0, ieExif, &exif, false},
+      {faExif, opExifInSeason, nullptr, 5349, 0, ieExif, &exif, true},
+      {faExif, 100, nullptr, 0, noon, ieExif, &exif, true},
+      {faExif, 39, nullptr, 300, 0, ieExif, &exif, true},
+      {faExif, 39, nullptr, 300, 0, ieExif, &undated, false},
+      {faExif, 40, nullptr, 0, 0, ieExif, &undated, true},
+      {faExif, 40, nullptr, 500, 0, ieExif, &exif, true},
+      // EXIF on tagged values: the lens and the recording date of tag 20.
+      {faExif, 3, u"50mm", 0, 0, ieTagged, &tagged, true},
+      {faExif, 3, u"##", 0, 0, ieTagged, &untagged, true},
+      {faExif, 13, nullptr, 0, dayStart, ieTagged, &tagged, true},
+      {faExif, 16, nullptr, 0, dayStart, ieTagged, &tagged, true},
+      {faExif, 23, nullptr, 0, 0, ieTagged, &tagged, false},
+      {faExif, 23, nullptr, 0, 0, ieTagged, &untagged, true},
+      // Resolution: 1920 x 1080 is Full HD exactly and at least, not at most; 2,073,600 pixels.
+      {faResolution, 14, nullptr, 0, 0, ieMediaInfo, &fullHd, true},
+      {faResolution, 14, nullptr, 45911, 0, ieMediaInfo, &fullHd, true},
+      {faResolution, 14, nullptr, 45912, 0, ieMediaInfo, &fullHd, false},
+      {faResolution, 14, nullptr, 7, 0, ieMediaInfo, &fullHd, false},
+      {faResolution, 0, nullptr, 0, 0, ieMediaInfo, &fullHd, true},
+      {faResolution, 1, nullptr, 0, 0, ieMediaInfo, &fullHd, false},
+      {faResolution, 13, nullptr, 0, 0, ieMediaInfo, &video, true},
+      {faResolution, 0, nullptr, 0, 0, ieMediaInfo, &song, false},
+      // Audio: dual channel is both mono and stereo; at most and at least take the value.
+      {faAudio, 10, nullptr, 0, 0, ieAudioTags, &mp3, true},
+      {faAudio, 11, nullptr, 0, 0, ieAudioTags, &mp3, true},
+      {faAudio, 15, nullptr, 128, 0, ieAudioTags, &mp3, true},
+      {faAudio, 16, nullptr, 128, 0, ieAudioTags, &mp3, true},
+      {faAudio, 14, nullptr, 128, 0, ieAudioTags, &mp3, true},
+      {faAudio, 27, nullptr, 2000, 0, ieAudioTags, &mp3, true},
+      {faAudio, 2, u"quays", 0, 0, ieAudioTags, &mp3, true},
+      {faAudio, 3, u"##", 0, 0, ieAudioTags, &mp3, true},
+      {faAudio, 30, u"aye06", 0, 0, ieIsrc, &isrc, true},
+      {faAudio, 30, u"##", 0, 0, ieIsrc, &isrc, false},
+      // Video on the record and on tagged values; duration on both.
+      {faVideo, 5, nullptr, 25, 0, ieMediaInfo, &video, true},
+      {faVideo, 0, u"avc1", 0, 0, ieMediaInfo, &video, true},
+      {faVideo, 1, u"avc1", 0, 0, ieMediaInfo, &video, false},
+      {faVideo, 7, nullptr, 29, 0, ieTagged, &tagged, true},
+      {faVideo, 8, nullptr, 29, 0, ieTagged, &tagged, false},
+      {faVideo, 11, nullptr, 5000, 0, ieTagged, &tagged, true},
+      {faVideo, 15, nullptr, 0, 0, ieTagged, &tagged, true},
+      {faVideo, 16, nullptr, 0, 0, ieTagged, &untagged, true},
+      {faVideo, 22, nullptr, 0, 0, ieTagged, &tagged, true},
+      {faVideo, 23, nullptr, 0, 0, ieTagged, &tagged, true},
+      {faVideo, 24, nullptr, 0, 0, ieTagged, &tagged, false},
+      {faDuration, 0, nullptr, 95, 0, ieMediaInfo, &video, true},
+      {faDuration, 2, nullptr, 60, 0, ieTagged, &tagged, true},
+      {faDuration, 1, nullptr, 60, 0, ieMediaInfo, &video, false},
+  };
+  for (const metaCase& m : cases)
+    EXPECT_EQ(metaTest(m), m.want) << m.kind << " op " << m.op << " "
+                                   << (m.text ? strViewToUtf8(m.text) : std::string("-")) << " " << m.number;
+  // Annotation rows of one field: the first field of the name decides; a
+  // name the item lacks is false.
+  const struct {
+    int16_t op;
+    const char16_t *name, *value;
+    bool want;
+  } fields[] = {{6, u"mood", u"CALM", true}, {7, u"mood", u"calm", false}, {4, u"place", u"north", true},
+                {5, u"place", u"north", false}, {8, u"place", u"north", true}, {9, u"place", u"pier", true},
+                {12, u"place", u"x", true},      {6, u"weather", u"calm", false}};
+  for (const auto& f : fields)
+    EXPECT_EQ(metaTest({faAnnotations, f.op, f.name, 0, 0, ieIptc, &iptc, false}, f.value), f.want)
+        << f.op << " " << strViewToUtf8(f.name);
+  // The IPTC texts of an 8-bit record are read as 8-bit text.
+  const std::string ansi = iptcTagged(u"Hafen", nullptr, nullptr, nullptr, 0, true);
+  EXPECT_TRUE(metaTest({faTags, 0, u"hafen", 0, 0, ieIptc, &ansi, false}));
+  // Truncated records answer false for every family and read nothing beyond
+  // themselves (ASan).
+  for (const std::string* r : {&iptc, &exif, &mp3, &fullHd, &tagged})
+    for (size_t cut = 0; cut + 1 < r->size(); cut += 3) {
+      std::vector<uint8_t> copy(r->begin(), r->begin() + cut);
+      for (const metaCase& m : cases) {
+        if (m.bytes != r || m.type == ieTagged) continue;
+        testRow row(m.kind, m.op, m.text);
+        row.c.number = m.number;
+        row.c.dateValue = m.date;
+        row.prepare();
+        const findTestPair p = fndeMetadataTests(row.c, false);
+        const bool fixedPartCut = (m.type == ieExif && cut < exiHeaderSize) || (m.type == ieIptc && cut < iptHeaderSize) ||
+                                  (m.type == ieMediaInfo && cut < miRecordSize) ||
+                                  (m.type == ieAudioTags && cut < audioTagHeaderSize);
+        const bool got = p.entryTest(m.type, uint32_t(cut), copy.empty() ? nullptr : copy.data(), &row.c, true);
+        if (fixedPartCut) {
+          EXPECT_FALSE(got) << m.kind << " op " << m.op << " cut " << cut;
+        }
+      }
+    }
+}
+
+TEST(MetadataTests, VicinityAndAreaAroundThePrimeMeridianAndTheEquator) {
+  // Items 0.9 and 1.1 km north of a centre on the prime meridian, and one on the equator.
+  const double kmPerDegree = 6380.0 * 0.017453292519943295;
+  const std::string near = exifWith(51.0 + 0.9 / kmPerDegree, 0.0, 100, 0, 0),
+                    far = exifWith(51.0 + 1.1 / kmPerDegree, 0.0, 100, 0, 0),
+                    equator = exifWith(0.0, 30.0, 100, 0, 0), none = exifWith(0.0, 0.0, 100, 0, 0);
+  auto vicinity = [](const std::string& rec, double lat, double lon, int64_t metres) {
+    testRow r(faExif, opExifNearGps);
+    r.c.geoNorth = lat * 0.017453292519943295;
+    r.c.geoWest = lon * 0.017453292519943295;
+    r.c.number = metres;
+    return fndeMetadataTests(r.c, false).entryTest(ieExif, uint32_t(rec.size()),
+                                                   reinterpret_cast<const uint8_t*>(rec.data()), &r.c, true);
+  };
+  EXPECT_TRUE(vicinity(near, 51.0, 0.0, 1000));
+  EXPECT_FALSE(vicinity(far, 51.0, 0.0, 1000));
+  EXPECT_TRUE(vicinity(equator, 0.0, 30.0, 1000));
+  EXPECT_FALSE(vicinity(none, 0.0, 0.0, 1000000));
+  auto area = [](const std::string& rec, double n, double w, double s, double e) {
+    testRow r(faExif, opExifGpsRange);
+    r.c.geoNorth = n, r.c.geoWest = w, r.c.geoSouth = s, r.c.geoEast = e;
+    return fndeMetadataTests(r.c, false).entryTest(ieExif, uint32_t(rec.size()),
+                                                   reinterpret_cast<const uint8_t*>(rec.data()), &r.c, true);
+  };
+  EXPECT_TRUE(area(equator, 1, 29, -1, 31));
+  EXPECT_TRUE(area(near, 52, -1, 50, 1));
+  EXPECT_FALSE(area(far, 51.001, -1, 50, 1));
+}
+
+namespace {
+
+std::atomic<int> g_similarAsked{0};
+bool similarOnlyItem5(uint32_t, uint32_t itemId, uint64_t, float limit, fndeSimilarTimes* t) {
+  ++g_similarAsked;
+  t->decodeMs += 2;
+  t->compareMs += 1;
+  t->totalMs += 4;
+  return itemId == 5 && limit == 1222.0f;
+}
+
+}  // namespace
+
+TEST(MetadataTests, RowsOnTheItemsOtherEntriesAndPreviewsInACatalog) {
+  dbTestStorage storage;
+  testCatalog cat(true);
+  const std::string both = iptcTagged(u"Harbour", nullptr, u"Ada", nullptr, 0),
+                    bare = iptcTagged(nullptr, nullptr, nullptr, nullptr, at(2024, 1, 2));
+  // 2: keyword text and IPTC keywords; 3: keyword text only; 4: IPTC without
+  // keywords or persons; 5, 6: previews; 7: nothing.
+  cat.load({file(2), file(3), file(4), file(5, 0, itemFlagPreview), file(6, 0, itemFlagPreview), file(7)},
+           {{2, ieName, "a.jpg"}, {2, ieTags, "Pier\nDock"}, {2, ieIptc, both}, {3, ieName, "b.jpg"},
+            {3, ieTags, "Pier"}, {4, ieName, "c.jpg"}, {4, ieIptc, bare}, {5, ieName, "d.jpg"},
+            {6, ieName, "e.jpg"}, {7, ieName, "f.jpg"}});
+  fndeImageHooks images{similarOnlyItem5};
+  fndeSetImageHooks(&images);
+  const fndeSimilarTotals before = fndeSimilarPhotoTotals();
+  const struct {
+    const char* what;
+    std::function<void(findQuery*)> rows;
+    std::vector<uint32_t> want;
+  } cases[] = {
+      {"no keyword is harbour", [](findQuery* q) { addText(q, faTags, 2, u"harbour"); }, {3}},
+      {"no keyword is dock", [](findQuery* q) { addText(q, faTags, 2, u"dock"); }, {3}},
+      {"no keyword contains arb", [](findQuery* q) { addText(q, faTags, 3, u"arb"); }, {3}},
+      {"a keyword is pier", [](findQuery* q) { addText(q, faTags, 0, u"pier"); }, {2, 3}},
+      {"has no keywords", [](findQuery* q) { queryAddBool(q, faTags, 6); }, {4, 5, 6, 7}},
+      {"has no persons", [](findQuery* q) { queryAddBool(q, faPeople, 6); }, {3, 4, 5, 6, 7}},
+      {"similar photo", [](findQuery* q) {
+         queryAddNumber(q, faPhoto, 24, 1222);
+         auto* row = static_cast<findCriterion*>(memAtDA(&q->rows, q->rows.count - 1));
+         row->valueClass = vcSimilarPhoto;
+         row->refImage = queryShareImage(std::make_shared<int>(1));
+       }, {5}},
+  };
+  for (const auto& c : cases)
+    for (const walkVariant& v : kVariants) {
+      if (v.w == literal::walkCatalog) continue;  // the plain walk knows no item's other entries
+      smallChunks chunks(v.workers, 2);
+      walkRun r(1, c.rows);
+      ASSERT_EQ(r.compiled, stOk) << c.what;
+      EXPECT_EQ(r.walk(cat.id, v.w), stOk) << c.what;
+      EXPECT_EQ(r.items(), c.want) << c.what << " / " << v.name;
+    }
+  // Each worker added its sums once: two previews per walk, two walks.
+  const fndeSimilarTotals after = fndeSimilarPhotoTotals();
+  EXPECT_EQ(after.compared - before.compared, 4u);
+  EXPECT_DOUBLE_EQ(after.totalMs - before.totalMs, 16.0);
+  EXPECT_EQ(g_similarAsked.load(), 4);
+  // Within found items the rows that decode previews are refused.
+  for (int16_t op : {int16_t(21), int16_t(22), int16_t(24)}) {
+    testRow row(faPhoto, op);
+    findTestPair p{};
+    fndeChooseTests(&row.c, &p, true);
+    EXPECT_TRUE(!p.entryTest && !p.recordTest) << op;
+    fndeChooseTests(&row.c, &p, false);
+    EXPECT_TRUE(p.recordTest) << op;
+  }
+  fndeSetImageHooks(nullptr);
+  fndeFreeFindContexts();
 }

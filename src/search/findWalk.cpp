@@ -86,9 +86,18 @@ bool cancelledNow(const findContext* run) { return fndeRunCancelled(run); }
 
 // ---- testing one item -------------------------------------------------------------------------------------
 
+class itemTester;
+thread_local const itemTester* t_testing = nullptr;
+
 class itemTester {
  public:
   explicit itemTester(const walkPlan& p) : p_(p), rows_(p.criteria, p.criteria + p.count) {}
+  itemTester(const itemTester&) = delete;
+  itemTester& operator=(const itemTester&) = delete;
+  // The similar-photo rows' sums of this worker go to the program's totals.
+  ~itemTester() {
+    for (const findCriterion& c : rows_) fndeAddSimilarSums(c);
+  }
 
   enum outcome { none, hit, orphan };
 
@@ -98,7 +107,14 @@ class itemTester {
     id_ = id;
     record_ = record;
     gather(first, bytes);
+    withEntries_ = p_.kept || first != nullptr;
     for (findCriterion& c : rows_) c.currentItem = id;
+    // The tests ask this item's other entries and its record through it.
+    struct current {
+      const itemTester* was;
+      explicit current(const itemTester* t) : was(t_testing) { t_testing = t; }
+      ~current() { t_testing = was; }
+    } held(this);
     switch (p_.kind) {
       case walkKind::records: return recordWalk();
       case walkKind::entries: return p_.isAND ? entriesAll() : entriesAny();
@@ -106,6 +122,18 @@ class itemTester {
     }
     return none;
   }
+
+  int entryOf(uint32_t type, const uint8_t** bytes, uint32_t* length) const {
+    if (!withEntries_) return -1;
+    for (const entryRef& e : es_)
+      if (e.type == type) {
+        *bytes = e.data;
+        *length = e.length;
+        return 1;
+      }
+    return 0;
+  }
+  const itemInfo* record() const { return record_; }
 
  private:
   void gather(const uint8_t* first, uint64_t bytes) {
@@ -250,7 +278,24 @@ class itemTester {
   FDA view_{};  // the item's entries as a store of their own
   uint32_t id_ = 0;
   const itemInfo* record_ = nullptr;
+  bool withEntries_ = false;
 };
+
+}  // namespace
+
+int fndeWalkerEntry(uint32_t type, const uint8_t** bytes, uint32_t* length) {
+  if (!t_testing || !bytes || !length) return -1;
+  return t_testing->entryOf(type, bytes, length);
+}
+
+const itemInfo* fndeItemRecord(const findCriterion* c) {
+  if (t_testing) return t_testing->record();
+  itemInfo* record = nullptr;
+  if (!c || dbItemIndex(c->folderSetCatalog, c->currentItem, &record, -1) != stOk) return nullptr;
+  return record;
+}
+
+namespace {
 
 // ---- cutting and testing chunks -----------------------------------------------------------------------
 
@@ -813,8 +858,8 @@ fndeEntryTypes fndeEntryTypesOfKind(int16_t kind, int16_t op) {
     case faIptc:
     case faPeople:
     case faAnnotations: return {ieIptc, fndeNoType};
-    case faAudio: return {ieAudioTags, ieMediaInfo};
-    case faDuration:
+    case faAudio: return op == 30 ? fndeEntryTypes{ieIsrc, fndeNoType} : fndeEntryTypes{ieAudioTags, ieMediaInfo};
+    case faDuration: return {ieMediaInfo, ieTagged};
     case faPhoto:
     case faResolution: return {ieMediaInfo, fndeNoType};
     case faVideo: return {ieMediaInfo, ieTagged};
