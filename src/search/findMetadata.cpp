@@ -725,25 +725,28 @@ bool fndeIptcTest(uint32_t type, uint32_t length, const uint8_t* bytes, findCrit
 
 // ---- EXIF ---------------------------------------------------------------------------------------------------
 
+// The item's and the row's rationals; false when either denominator is 0.
+static bool ratiosOf(const uint8_t* item, const findCriterion* c, double* own, double* wanted) {
+  const uint16_t num = be16At(item), den = be16At(item + 2);
+  const uint16_t cn = be16At(reinterpret_cast<const uint8_t*>(&c->ratioNum)),
+                 cd = be16At(reinterpret_cast<const uint8_t*>(&c->ratioDen));
+  if (den == 0 || cd == 0) return false;
+  *own = double(num) / den;
+  *wanted = double(cn) / cd;
+  return true;
+}
+
 bool fndeRatioEqual(const uint8_t* item, const findCriterion* c) {
-  const uint16_t num = be16At(item), den = be16At(item + 2);
-  const uint16_t cn = be16At(reinterpret_cast<const uint8_t*>(&c->ratioNum)),
-                 cd = be16At(reinterpret_cast<const uint8_t*>(&c->ratioDen));
-  return den != 0 && cd != 0 && double(num) / den == double(cn) / cd;
+  double a = 0, b = 0;
+  return ratiosOf(item, c, &a, &b) && a == b;
 }
-
 bool fndeRatioGreater(const uint8_t* item, const findCriterion* c) {
-  const uint16_t num = be16At(item), den = be16At(item + 2);
-  const uint16_t cn = be16At(reinterpret_cast<const uint8_t*>(&c->ratioNum)),
-                 cd = be16At(reinterpret_cast<const uint8_t*>(&c->ratioDen));
-  return den != 0 && cd != 0 && double(num) / den > double(cn) / cd;
+  double a = 0, b = 0;
+  return ratiosOf(item, c, &a, &b) && a > b;
 }
-
 bool fndeRatioLess(const uint8_t* item, const findCriterion* c) {
-  const uint16_t num = be16At(item), den = be16At(item + 2);
-  const uint16_t cn = be16At(reinterpret_cast<const uint8_t*>(&c->ratioNum)),
-                 cd = be16At(reinterpret_cast<const uint8_t*>(&c->ratioDen));
-  return den != 0 && cd != 0 && double(num) / den < double(cn) / cd;
+  double a = 0, b = 0;
+  return ratiosOf(item, c, &a, &b) && a < b;
 }
 
 bool fndeExifDateOp(const packedDate& d, const findCriterion* c) {
