@@ -21,6 +21,9 @@ DA duplicatesList(bool withDuplicates, bool duplicates) { return fdDuplicatesLis
 
 void newSearch() { findDuplicates(mainWnd()); }
 
+// A results list in an explorer window of its own.
+void showInNewWindow(const Token& t) { amShowInNewWindow(t); }
+
 // A result token selected in the duplicates pane, the pane shown first.
 void showInPane(const Token& t) {
   wmShowPane(paneDuplicates, true, true);
@@ -70,6 +73,7 @@ void mainRegisterDuplicates() {
   d.clearResults = fdPurgeResults;
   d.refreshLabels = fdRefreshNodeTexts;
   d.showInPane = showInPane;
+  d.showInNewWindow = showInNewWindow;
   setAmDuplicateHooks(&d);
   ispFindHooks i{};
   i.duplicatesSummary = summary;

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "app/mainDuplicates.h"
+#include "app/mainExplorers.h"
 #include "database/dbCatHeader.h"
 #include "database/dbItemData.h"
 #include "findui/findDuplicates/dupDialog.h"
@@ -104,6 +105,7 @@ TEST_F(shell, FindDuplicatesFromItsCommandFillsThePaneAndPurgeEmptiesIt) {
   uiServices progress{};
   dspFillProgressServices(progress);
   mergeUiServices(progress);
+  mainRegisterExplorers();
   auto w = started();
   w->resize(1000, 700);
   std::vector<uint32_t> cats;
@@ -198,6 +200,23 @@ TEST_F(shell, FindDuplicatesFromItsCommandFillsThePaneAndPurgeEmptiesIt) {
   emit dupTree->menuChosen(showUniques);
   EXPECT_EQ(showUniques.answer, 1);
   EXPECT_EQ(ttvGetSelection(dupView).kind, tokenKindUniques);
+
+  // The tools' "Show All Duplicate Items In New Window" lists every item of
+  // a pair in an explorer window of its own.
+  EXPECT_TRUE(uiMenuFind(groupMenu.get(), cmdShowAllWindow)->isEnabled());
+  const size_t before = explorers().size();
+  viewNotice showAll = notice(groupToken, cmdShowAllWindow);
+  emit dupTree->menuChosen(showAll);
+  EXPECT_EQ(showAll.answer, 1);
+  ASSERT_TRUE(until([&] { return explorers().size() == before + 1; }));
+  QWidget* all = explorers().back();
+  QStringList pairNames;
+  for (const auto& [a, b] : want) pairNames << QString::fromStdString(a) << QString::fromStdString(b);
+  pairNames.sort();
+  ASSERT_TRUE(until([&] { return rowsOf(all) && namesIn(rowsOf(all)) == pairNames; }))
+      << (rowsOf(all) ? namesIn(rowsOf(all)).join(", ").toStdString() : std::string("no list"));
+  testui::saveScreenshot(all, "duplicatesShowAllWindow");
+  all->close();
 
   // With the pane present Ctrl+D shows or hides it; Purge empties it.
   EXPECT_EQ(mainOnCommand(40099), 1);

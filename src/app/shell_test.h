@@ -39,6 +39,7 @@
 #include <string>
 #include <thread>
 #include "app/appManager.h"
+#include "uiservices/display.h"
 #include "app/collectionCommands.h"
 #include "app/commandLine.h"
 #include "app/appMessages.h"
@@ -331,6 +332,18 @@ inline QStringList namesIn(QAbstractItemModel* m) {
   for (int r = 0; r < m->rowCount(); ++r) names << m->index(r, 0).data().toString();
   names.sort();
   return names;
+}
+
+// The explorer windows shown, and an explorer's list rows.
+inline std::vector<QWidget*> explorers() {
+  std::vector<QWidget*> found;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == dspTokenExplorerName && w->isVisible()) found.push_back(w);
+  return found;
+}
+inline QAbstractItemModel* rowsOf(QWidget* explorer) {
+  auto* list = explorer ? explorer->findChild<tokenListWidget*>() : nullptr;
+  return list ? list->details()->model() : nullptr;
 }
 
 // The list's row of the name (invalid when none).

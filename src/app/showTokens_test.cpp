@@ -109,18 +109,6 @@ TEST_F(shell, BackForwardAndUpReturnToThePlacesShownAndSelectThePlaceLeft) {
 namespace {
 
 // The explorer windows open, visible, with their object name (the newest last).
-std::vector<QWidget*> explorers() {
-  std::vector<QWidget*> found;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == dspTokenExplorerName && w->isVisible()) found.push_back(w);
-  return found;
-}
-
-QAbstractItemModel* rowsOf(QWidget* explorer) {
-  auto* list = explorer ? explorer->findChild<tokenListWidget*>() : nullptr;
-  return list ? list->details()->model() : nullptr;
-}
-
 // An explorer window over a catalog of corpus photos, opened from the main
 // menu's "Open In New Window" (skipped without the corpus).
 TEST_F(shell, AnExplorerWindowShowsACorpusCatalog) {

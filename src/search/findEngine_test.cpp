@@ -4151,3 +4151,94 @@ TEST(MetadataTests, RowsOnTheItemsOtherEntriesAndPreviewsInACatalog) {
   fndeSetImageHooks(nullptr);
   fndeFreeFindContexts();
 }
+
+// Within found items every metadata family narrows to what a fresh find of
+// the catalog keeps, on the hits' kept copies, in a UTF-8 and an 8-bit
+// catalog; a row that needs stored previews refuses the narrowing before any
+// hit is removed.
+TEST(FindInFoundItems, MetadataRowsKeepWhatAFreshFindKeeps) {
+  dbTestStorage storage;
+  noticeRecorder notices;
+  const rwTime noon = at(2024, 7, 14, 12, 30);
+  const std::string rated4 = iptcTagged(u"Harbour\nPier", u"Places|Kiel", u"Ada", u"Mood=calm", noon),
+                    rated0 = iptcTagged(nullptr, nullptr, nullptr, nullptr, 0);
+  const std::string exif = exifDated(noon, 0, 1, 250, 400, 0), equator = exifWith(0.5, 0.0, 100, 0, 0);
+  const std::string landscape = mediaInfo(1001, 24, 1920, 1080), portrait = mediaInfo(1001, 8, 600, 800),
+                    song = mediaInfo(5, 215, 0, 0), movie = videoInfo(1280, 720, 95, 25, 0x61766331);
+  const std::string mp3 = audioTagged(192, 0, 2004);
+  const std::string tagged = dbTestTagged(tvFrameRate, rawBytes(29.97f)) +
+                             dbTestTagged(tvAudioStreams, audioStream(0x61632D33, 6));
+  const uint32_t meta = itemFlagMetadata;
+  auto rows = [](std::function<void(findQuery*)> f) { return f; };
+  const struct {
+    const char* what;
+    std::function<void(findQuery*)> add;
+  } cases[] = {
+      {"rating is 4", rows([](findQuery* q) { queryAddNumber(q, faRating, 0, 4); })},
+      {"a keyword is pier", rows([](findQuery* q) { addText(q, faTags, 0, u"pier"); })},
+      {"no keyword is harbour", rows([](findQuery* q) { addText(q, faTags, 2, u"harbour"); })},
+      {"no keywords", rows([](findQuery* q) { queryAddBool(q, faTags, 6); })},
+      {"no persons", rows([](findQuery* q) { queryAddBool(q, faPeople, 6); })},
+      {"a person contains ad", rows([](findQuery* q) { addText(q, faPeople, 1, u"ad"); })},
+      {"an annotation is calm", rows([](findQuery* q) { addText(q, faAnnotations, 1, u"calm"); })},
+      {"city contains m\u00fcn", rows([](findQuery* q) { addText(q, faIptc, 19, u"m\u00fcn"); })},
+      {"has GPS", rows([](findQuery* q) { queryAddBool(q, faExif, 36); })},
+      {"taken on the day", rows([](findQuery* q) { queryAddDate(q, faExif, 13, at(2024, 7, 14), 0); })},
+      {"landscape", rows([](findQuery* q) { queryAddBool(q, faPhoto, 0); })},
+      {"full HD", rows([](findQuery* q) { queryAddNumber(q, faResolution, 14, 0); })},
+      {"bitrate at least 192", rows([](findQuery* q) { queryAddNumber(q, faAudio, 16, 192); })},
+      {"5.1 audio", rows([](findQuery* q) { queryAddBool(q, faVideo, 23); })},
+      {"longer than a minute", rows([](findQuery* q) { queryAddNumber(q, faDuration, 2, 60); })},
+      {"rated and landscape", rows([](findQuery* q) {
+         queryAddNumber(q, faRating, 0, 4);
+         queryAddBool(q, faPhoto, 0);
+       })},
+  };
+  for (bool utf8 : {true, false}) {
+    testCatalog cat(utf8);
+    cat.load({file(2, 0, meta), file(3, 0, meta), file(4, 0, meta), file(5, 0, meta | itemFlagTagged), file(6),
+              file(7, 0, meta)},
+             {{2, ieName, "a.jpg"}, {2, ieMediaInfo, landscape}, {2, ieIptc, rated4}, {2, ieExif, exif},
+              {3, ieName, "b.jpg"}, {3, ieMediaInfo, portrait}, {3, ieIptc, rated0}, {3, ieTags, "Pier"},
+              {4, ieName, "c.mp3"}, {4, ieMediaInfo, song}, {4, ieAudioTags, mp3},
+              {5, ieName, "d.mp4"}, {5, ieMediaInfo, movie}, {5, ieTagged, tagged},
+              {6, ieName, "e.txt"},
+              {7, ieName, "f.jpg"}, {7, ieMediaInfo, portrait}, {7, ieExif, equator}});
+    for (const auto& c : cases) {
+      for (uint8_t isAND : {uint8_t(1), uint8_t(0)}) {
+        auto query = [&] {
+          findQuery* q = queryNew(scopeAll, 0, 0, 0, isAND);
+          c.add(q);
+          return q;
+        };
+        statusCode st = stOk;
+        walkRun fresh(isAND, c.add);
+        ASSERT_EQ(fresh.compiled, stOk) << c.what;
+        EXPECT_EQ(fresh.walk(cat.id), stOk) << c.what;
+        const std::vector<uint32_t> want = fresh.items();
+        EXPECT_FALSE(want.empty()) << c.what;
+        everyItemFind narrowing(cat.id);
+        findContext within = compiledRun(query(), scopeFoundItems, narrowing.id, &st);
+        ASSERT_EQ(st, stOk) << c.what;
+        within.cancel = &narrowing.cancel;
+        EXPECT_EQ(fndeFindInFoundItems(&within), stOk);
+        EXPECT_EQ(narrowing.items(), want) << c.what << (utf8 ? " UTF-8" : " 8-bit") << (isAND ? " AND" : " OR");
+        freeRun(&within);
+      }
+    }
+    // A similar-photo row refuses the narrowing: no hit goes.
+    everyItemFind narrowing(cat.id);
+    const std::vector<uint32_t> all = narrowing.items();
+    findQuery* q = queryNew(scopeFoundItems, 0, 0, 0, 1);
+    queryAddNumber(q, faPhoto, 24, 1222);
+    auto* row = static_cast<findCriterion*>(memAtDA(&q->rows, q->rows.count - 1));
+    row->valueClass = vcSimilarPhoto;
+    row->refImage = queryShareImage(std::make_shared<int>(1));
+    statusCode st = stOk;
+    findContext within = compiledRun(q, scopeFoundItems, narrowing.id, &st);
+    EXPECT_EQ(st, 22423);
+    EXPECT_EQ(narrowing.items(), all);
+    freeRun(&within);
+  }
+  fndeFreeFindContexts();
+}
