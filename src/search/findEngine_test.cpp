@@ -47,6 +47,8 @@
 #include "prefs/options.h"
 #include "testEnv.h"
 #include "scannedCatalogs.h"
+#include "startup/programStart.h"
+#include "generator/fnkOptions.h"
 #include "catalogGenerator.h"
 #include "catalogmedia/imageDbHooks.h"
 #include "readers/image/exifReader.h"
@@ -4241,4 +4243,84 @@ TEST(FindInFoundItems, MetadataRowsKeepWhatAFreshFindKeeps) {
     freeRun(&within);
   }
   fndeFreeFindContexts();
+}
+
+namespace {
+
+// The names of the files of the folder that exiftool selects with its
+// condition (-n: numbers unconverted).
+std::vector<std::string> exiftoolSelects(const std::string& root, const std::string& condition) {
+  const std::string command = "exiftool -q -q -n -if '" + condition + "' -p '$FileName' '" + root + "' 2>/dev/null";
+  std::vector<std::string> names;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return names;
+  char line[4096];
+  while (std::fgets(line, sizeof line, p)) {
+    std::string s(line);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    if (!s.empty()) names.push_back(s);
+  }
+  ::pclose(p);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// Pictures that ImageMagick makes and exiftool tags, scanned by the real
+// scan: for each family the find keeps exactly the files that exiftool's
+// condition selects (skipped without the tools).
+TEST(MetadataTests, ScannedPicturesFindWhatExiftoolSelects) {
+  if (!testenv::haveTool("exiftool") || !testenv::haveTool("convert")) GTEST_SKIP() << "no exiftool or ImageMagick";
+  scannedCatalogs cats;
+  programRegister(programKind::orvisto);  // the readers the scan hands the files to
+  const std::string root = testenv::freshDir("tagged") + "/volume";
+  std::filesystem::create_directories(root);
+  const struct {
+    const char* name;
+    const char* size;
+    const char* tags;
+  } files[] = {
+      {"harbour.jpg", "640x480", "-XMP:Rating=3 -IPTC:Keywords=Harbour -IPTC:Keywords=Pier -GPSLatitude=0.5 "
+                                 "-GPSLatitudeRef=N -GPSLongitude=0 -GPSLongitudeRef=E -ISO=400"},
+      {"tower.jpg", "480x640", "-XMP:Rating=5 -IPTC:Keywords=Tower -ISO=100 -IPTC:City=Kiel"},
+      {"square.jpg", "500x500", "-XMP:Rating=3 -GPSLatitude=54.32 -GPSLatitudeRef=N -GPSLongitude=10.13 "
+                                "-GPSLongitudeRef=E -IPTC:By-line=Ada"},
+      {"plain.jpg", "2000x1200", ""},
+  };
+  for (const auto& f : files) {
+    const std::string path = root + "/" + f.name;
+    ASSERT_EQ(testenv::run({"convert", "-size", f.size, "plasma:fractal", path}), 0) << f.name;
+    if (*f.tags) {
+      ASSERT_EQ(std::system(("exiftool -q -overwrite_original " + std::string(f.tags) + " '" + path + "'").c_str()), 0);
+    }
+  }
+  const uint32_t catId = cats.scanFolder(root, 0);
+  ASSERT_NE(catId, 0u);
+  const struct {
+    const char* what;
+    void (*rows)(findQuery*);
+    std::string condition;
+  } cases[] = {
+      {"rating is 3", [](findQuery* q) { queryAddNumber(q, faRating, 0, 3); }, "$XMP:Rating == 3"},
+      {"rated above 3", [](findQuery* q) { queryAddNumber(q, faRating, 3, 3); }, "$XMP:Rating and $XMP:Rating > 3"},
+      {"a keyword is pier", [](findQuery* q) { addText(q, faTags, 0, u"pier"); }, "$IPTC:Keywords =~ /\\bpier\\b/i"},
+      {"has GPS", [](findQuery* q) { queryAddBool(q, faExif, 36); }, "defined $GPSLatitude"},
+      {"ISO above 200", [](findQuery* q) { queryAddNumber(q, faExif, 11, 200); }, "$ISO and $ISO > 200"},
+      {"city contains kie", [](findQuery* q) { addText(q, faIptc, 19, u"kie"); }, "$IPTC:City =~ /kie/i"},
+      {"landscape", [](findQuery* q) { queryAddBool(q, faPhoto, 0); }, "$ImageWidth > $ImageHeight"},
+      {"more than 2 megapixels", [](findQuery* q) { queryAddBool(q, faResolution, 0); },
+       "$ImageWidth * $ImageHeight > 1999999"},
+  };
+  for (const auto& c : cases) {
+    testFind f(scopeAll, {}, nullptr, c.rows);
+    EXPECT_EQ(fndeFindThread(f.id), 0) << c.what;
+    std::vector<std::string> ours = f.hitNames();
+    std::sort(ours.begin(), ours.end());
+    const std::vector<std::string> theirs = exiftoolSelects(root, c.condition);
+    EXPECT_FALSE(theirs.empty()) << c.what;
+    EXPECT_EQ(ours, theirs) << c.what;
+  }
+  fndeFreeFindContexts();
+  fnkOptionsRelease();
 }
