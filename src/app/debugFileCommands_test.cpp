@@ -23,6 +23,11 @@
 #include "database/dbCodes.h"
 #include "database/dbItemData.h"
 #include "findui/find/findWindows.h"
+#include "findui/find/model/findWindowRecords.h"
+#include "views/token/tokenListView.h"
+#include "database/dbFieldIds.h"
+#include "database/tokenEngine.h"
+#include <set>
 #include "search/findEngine.h"
 #include "archives/sevenZipEngine.h"
 #include "core/log.h"
@@ -475,6 +480,44 @@ TEST_F(debugFiles, GeneratorTestOfAMissingFileAndTheSimilarPhotoFind) {
   EXPECT_EQ(wmPaneShown(nullptr, paneFind), 0);
   run(47445);
   EXPECT_TRUE(until([] { return wmPaneShown(nullptr, paneFind) != 0; })) << "the find pane opened";
+  endFinds(w_);
+}
+
+// "Find similar photo" over pictures that ImageMagick makes: a copy resized
+// and a brightened one are similar to their base, a plasma fractal is not;
+// the image engine compares their stored previews.
+TEST_F(debugFiles, TheSimilarPhotoFindKeepsTheResizedAndBrightenedCopies) {
+  const std::string convert = testenv::haveTool("convert-im6.q16") ? "convert-im6.q16" : "convert";
+  if (!testenv::haveTool(convert)) GTEST_SKIP() << "ImageMagick missing";
+  const std::string folder = testenv::freshDir("Similar");
+  const std::string base = folder + "/base.jpg";
+  ASSERT_EQ(testenv::run({convert, "-size", "400x300", "gradient:navy-gold", "-fill", "white", "-draw",
+                          "circle 200 150 200 60", base}),
+            0);
+  ASSERT_EQ(testenv::run({convert, base, "-resize", "50%", folder + "/smaller.jpg"}), 0);
+  ASSERT_EQ(testenv::run({convert, base, "-modulate", "112", folder + "/brighter.jpg"}), 0);
+  ASSERT_EQ(testenv::run({convert, "-size", "400x300", "plasma:fractal", folder + "/plasma.jpg"}), 0);
+  mainRegisterFind();
+  fndeRegisterHooks();
+  ASSERT_NE(shown(folder, 4), nullptr);
+  select({"base.jpg"});
+  run(47445);
+  ASSERT_TRUE(until([] { return wmPaneShown(nullptr, paneFind) != 0; })) << "the find pane opened";
+  const auto window = uint32_t(wmPaneViewId(paneFind));
+  ASSERT_TRUE(until([&] { return fndeRunningFinds() == 0; }, 120000));
+  testui::pumpUntil([] { return false; }, 200);
+  const int64_t listId = findWndListViewId(window);
+  ASSERT_GT(listId, 0);
+  DA rows = tlvCopyTokens(uint32_t(listId));
+  std::set<std::string> found;
+  for (uint64_t i = 0; i < memCountDA(&rows); ++i) {
+    strBlock name = tokenGetText(*static_cast<const Token*>(memAtDA(&rows, i)), fieldName);
+    found.insert(strViewToUtf8(strView(name)));
+    memFreeDA(&name);
+  }
+  memFreeDA(&rows);
+  EXPECT_EQ(found, (std::set<std::string>{"base.jpg", "brighter.jpg", "smaller.jpg"}));
+  testui::saveScreenshot(w_.get(), "findSimilarPhotoResults");
   endFinds(w_);
 }
 
