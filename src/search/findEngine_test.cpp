@@ -4324,3 +4324,88 @@ TEST(MetadataTests, ScannedPicturesFindWhatExiftoolSelects) {
   fndeFreeFindContexts();
   fnkOptionsRelease();
 }
+
+// Sound and film files that ffmpeg makes, scanned by the real scan: the
+// audio, duration and video rows keep exactly the files that ffprobe's
+// values select (skipped without ffmpeg).
+TEST(MetadataTests, ScannedSoundsAndFilmsFindWhatFfprobeReports) {
+  if (!testenv::haveTool("ffmpeg") || !testenv::haveTool("ffprobe")) GTEST_SKIP() << "no ffmpeg";
+  scannedCatalogs cats;
+  programRegister(programKind::orvisto);
+  const std::string root = testenv::freshDir("sounds") + "/volume";
+  std::filesystem::create_directories(root);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } files[] = {
+      {"song128.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-ac", "2", "-b:a", "128k"}},
+      {"song192.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:duration=5", "-ac", "2", "-b:a", "192k"}},
+      {"mono.wav", {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-ac", "1", "-ar", "22050"}},
+      {"stereo.flac", {"-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-ac", "2", "-ar", "44100"}},
+  };
+  for (const auto& f : files) {
+    std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y"};
+    argv.insert(argv.end(), f.args.begin(), f.args.end());
+    argv.push_back(root + "/" + f.name);
+    ASSERT_EQ(testenv::run(argv), 0) << f.name;
+  }
+  // A film of ten frames a second, with 5.1 sound and English subtitles.
+  testenv::writeFile(root + "/film.srt", "1\n00:00:00,000 --> 00:00:01,000\nAhoy\n");
+  ASSERT_EQ(testenv::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=duration=2:size=320x180:rate=10",
+                          "-f", "lavfi", "-i", "sine=duration=2", "-i", root + "/film.srt", "-map", "0", "-map", "1",
+                          "-map", "2", "-ac", "6", "-c:s", "mov_text", "-metadata:s:s:0", "language=eng",
+                          "-shortest", root + "/film.mp4"}),
+            0);
+  std::filesystem::remove(root + "/film.srt");
+  const uint32_t catId = cats.scanFolder(root, 0);
+  ASSERT_NE(catId, 0u);
+  // ffprobe's value of the first audio stream, or the format's duration.
+  auto probe = [&](const std::string& name, const std::string& entry) {
+    std::string out;
+    const bool format = entry == "duration";
+    testenv::run({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                  (format ? "format=" : "stream=") + entry, "-of", "default=nw=1:nk=1", root + "/" + name},
+                 &out);
+    return std::atof(out.c_str());
+  };
+  // The bit rate in kbit/s: the stream's for MP3, the samples' for the
+  // lossless files (16 bits a sample), as their readers keep it.
+  auto kbps = [&](const std::string& n) {
+    if (n.ends_with(".mp4")) return 0.0;  // a film's sound is no audio file's
+    return n.ends_with(".mp3") ? probe(n, "bit_rate") / 1000 : probe(n, "sample_rate") * probe(n, "channels") * 16 / 1000;
+  };
+  const struct {
+    const char* what;
+    void (*rows)(findQuery*);
+    std::function<bool(const std::string&)> theirs;
+  } cases[] = {
+      {"bitrate at most 128", [](findQuery* q) { queryAddNumber(q, faAudio, 15, 128); },
+       [&](const std::string& n) { return !n.ends_with(".mp4") && kbps(n) <= 128.5; }},
+      {"bitrate at least 192", [](findQuery* q) { queryAddNumber(q, faAudio, 16, 192); },
+       [&](const std::string& n) { return kbps(n) >= 191.5; }},
+      {"mono", [](findQuery* q) { queryAddBool(q, faAudio, 10); },
+       [&](const std::string& n) { return !n.ends_with(".mp4") && probe(n, "channels") == 1; }},
+      {"sample rate 44100", [](findQuery* q) { queryAddNumber(q, faAudio, 18, 44100); },
+       [&](const std::string& n) { return !n.ends_with(".mp4") && probe(n, "sample_rate") == 44100; }},
+      {"10 frames a second", [](findQuery* q) { queryAddNumber(q, faVideo, 5, 10); },
+       [&](const std::string& n) { return n == "film.mp4"; }},
+      {"longer than 3 s", [](findQuery* q) { queryAddNumber(q, faDuration, 2, 3); },
+       [&](const std::string& n) { return probe(n, "duration") > 3.5; }},
+  };
+  std::vector<std::string> names{"film.mp4"};
+  for (const auto& file : files) names.push_back(file.name);
+  for (const auto& c : cases) {
+    testFind f(scopeAll, {}, nullptr, c.rows);
+    EXPECT_EQ(fndeFindThread(f.id), 0) << c.what;
+    std::vector<std::string> ours = f.hitNames();
+    std::sort(ours.begin(), ours.end());
+    std::vector<std::string> theirs;
+    for (const std::string& name : names)
+      if (c.theirs(name)) theirs.push_back(name);
+    std::sort(theirs.begin(), theirs.end());
+    EXPECT_FALSE(theirs.empty()) << c.what;
+    EXPECT_EQ(ours, theirs) << c.what;
+  }
+  fndeFreeFindContexts();
+  fnkOptionsRelease();
+}
