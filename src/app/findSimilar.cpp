@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/mainMap.h"
 #include "app/quickFind.h"
 #include "app/tokenCommands.h"
 #include "uiservices/actions.h"
@@ -328,15 +329,23 @@ findQuery* itemQuery(const Token& t, uint32_t command) {
       record exif(t, ieExif);
       if (!exif) return nullptr;
       uint32_t when = 0;
-      if (command == dspCmdFindTakenOn) exifNumber(exif.data, exif.length, 1058, &when);
-      else when = exif.be32(24);
-      if (!q.date(10, command == dspCmdFindTakenOn ? 13 : 14, dayStart(when))) return nullptr;
+      if (command == dspCmdFindTakenOn) {
+        exifNumber(exif.data, exif.length, 1058, &when);
+      } else {
+        // Through the reader: a record too short for its dates gives none.
+        exifInfoRecord info{};
+        exifUnpackRecord(exif.data, exif.length, &info);
+        when = info.dateTimeOriginal;
+        exifFreeInfo(&info);
+      }
+      if (!when || !q.date(10, command == dspCmdFindTakenOn ? 13 : 14, dayStart(when))) return nullptr;
       break;
     }
     case dspCmdFindRecordedOn:
     case dspCmdFindRecordedAnyYear: {
       record iptc(t, ieIptc);
-      if (!iptc || !q.date(9, command == dspCmdFindRecordedOn ? 14 : 15, dayStart(iptc.be32(14)))) return nullptr;
+      const rwTime when = iptc ? iptcRecordDate(iptc.data, iptc.length) : 0;
+      if (!when || !q.date(9, command == dspCmdFindRecordedOn ? 14 : 15, dayStart(when))) return nullptr;
       break;
     }
     default:
@@ -469,11 +478,12 @@ uint8_t amFindSimilar(const Token& token, uint32_t command, const DA* selection)
   const bool withSelection = selection && memCountDA(selection);
   if (!withSelection && !tokenAccepted(token)) return 0;
   if ((command >= 45701 && command <= 45704) || (command >= 45800 && command < 45900)) return webMap(token, command);
-  if (command == 45202) {
-    // The RorOdoved map shows the places around the item.
+  if (command == dspCmdFindNearby) {
+    // The RorOdoved map shows the places around the item (the equator and
+    // the prime meridian are places; only 0, 0 is none).
     geoPosition p{};
-    if (gpsGetItemPosition(token, &p) != stOk) return 0;
-    wmShowPane(paneRorOdoved, true, true);
+    if (gpsGetItemPosition(token, &p) != stOk || (p.latitude == 0 && p.longitude == 0)) return 0;
+    amShowInRorOdoved(token);
     return 1;
   }
   findQuery* q = amFindSimilarQuery(token, command);

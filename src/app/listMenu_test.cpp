@@ -303,18 +303,6 @@ TEST_F(listMenu, TheItemListHandsItsMenuAndCommandsToTheShell) {
 
 namespace {
 
-// A desktop opener on the PATH that writes what it was asked to open into
-// the file "opened" and ends with the code given.
-std::string fakeOpener(const std::string& home, int code) {
-  const std::string bin = home + "/bin";
-  std::filesystem::create_directories(bin);
-  testenv::writeFile(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" >> '" + home + "/opened'\nexit " +
-                                            std::to_string(code) + "\n");
-  ::chmod((bin + "/xdg-open").c_str(), 0755);
-  ::setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
-  return home + "/opened";
-}
-
 // Rename › Rename item in catalog on a row of the item list, a new name
 // typed and Return: the name is stored, the editor closes, the list has the
 // keys again and nothing was opened; after Update Catalog the item keeps the

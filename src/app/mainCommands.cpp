@@ -28,9 +28,11 @@
 #include "app/mainDuplicates.h"
 #include "app/mainFind.h"
 #include "app/mainInspector.h"
+#include "app/mapCommands.h"
 #include "app/quickFind.h"
 #include "app/selectionMenus.h"
 #include "app/tokenCommands.h"
+#include "findui/map/geoFind.h"
 #include "app/copyCommands.h"
 #include "app/debugMenu.h"
 #include "app/fileChanges.h"
@@ -466,6 +468,8 @@ void amRegisterCommands() {
     amRegisterSlideShowCommands();
     amRegisterFileCheckCommands();
     amRegisterListViewHooks();
+    amRegisterMapCommands();
+    geoRegisterCommands();
     dbgRegisterCommands();
     dspRegisterQuickFindCommands();
     amRegisterFindToolsCommands();

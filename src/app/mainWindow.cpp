@@ -98,13 +98,6 @@ bool takenAlong(uint32_t i) {
   return optGetBool(r.openOption) && !(r.dockedOption && optGetBool(r.dockedOption));
 }
 
-void setTopmost(QWidget* w, bool on) {
-  if (!w || w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) return;
-  const bool visible = w->isVisible();
-  w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-  if (visible) w->show();  // changing the flag hides the window
-}
-
 // The main window's column of the kind table: the kinds that stand within
 // a catalog folder and name it as their id1.
 struct catalogFolderColumn {
@@ -412,7 +405,7 @@ int mainWindow::mainShowSatellites(int show) {
       if (i != satInspector && i != satFind && i != satAutoUpdate) wmFitOnScreen(w, nullptr);
       w->show();
       w->update();
-      if (kSatellites[i].keepOnTopOption && optGetBool(kSatellites[i].keepOnTopOption)) setTopmost(w, true);
+      if (kSatellites[i].keepOnTopOption && optGetBool(kSatellites[i].keepOnTopOption)) wmSetTopmost(w, true);
     }
     wmShowOwnWindows();
     QWidget* focus = focusBeforeHide_ ? focusBeforeHide_.data() : this;
@@ -441,7 +434,7 @@ void mainWindow::onApplicationState(Qt::ApplicationState state) {
   // their options stay as the user set them.
   for (uint32_t i = 0; i < satCount; ++i) {
     if (!kSatellites[i].keepOnTopOption || !optGetBool(kSatellites[i].keepOnTopOption)) continue;
-    setTopmost(mainUp().toolWindow(i), active);
+    wmSetTopmost(mainUp().toolWindow(i), active);
   }
 }
 

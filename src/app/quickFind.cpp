@@ -7,9 +7,11 @@
 #include "core/conversion.h"
 #include "core/log.h"
 #include "app/appManager.h"
+#include "app/mapCommands.h"
 #include "database/database.h"
 #include "database/tokenEngine.h"
 #include "findui/find/findWindows.h"
+#include "findui/map/mapPane.h"
 #include "frame/recentLists.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -25,6 +27,7 @@ namespace {
 
 constexpr uint32_t kHintText = 8617;    // "QuickFind", the box's idle text
 constexpr uint32_t kHistoryList = 101;  // the QuickFind history
+constexpr float kPlaceScale = 13;       // the map pane's scale on a place found
 
 std::u16string_view trimBlanks(std::u16string_view s) {
   while (!s.empty() && s.front() == u' ') s.remove_prefix(1);
@@ -229,15 +232,20 @@ void amQuickFind(strBlock text, uint8_t, uint8_t, const DA* scope) {
       p = gpsParseIso6709(t2);
       memFreeDA(&t2);
     }
-    bool found = p.latitude != 0 && p.longitude != 0;
+    // Only 0, 0 is no position: the equator and the prime meridian are places.
+    bool found = p.latitude != 0 || p.longitude != 0;
     if (!found) {
       strBlock place = textOf(all);
-      found = gpsFindPlace(place, &p.longitude, &p.latitude) == stOk && p.latitude != 0 && p.longitude != 0;
+      found = gpsFindPlace(place, &p.longitude, &p.latitude) == stOk && (p.latitude != 0 || p.longitude != 0);
       memFreeDA(&place);
     }
-    if (!found) dspBeep(1);
-    else if (mode == 45521 && (q = queryNew(scopeAll, 0, 0, 0, 1)))
-      queryAddCoordinate(q, p.latitude, p.longitude, 5000);
+    if (!found) {
+      dspBeep(1);
+    } else {
+      // The map pane shows the place close up.
+      if (amCenterMap(p.latitude, p.longitude) == stOk) mvSetScale(mapPaneViewId(), kPlaceScale, true);
+      if (mode == 45521 && (q = queryNew(scopeAll, 0, 0, 0, 1))) queryAddCoordinate(q, p.latitude, p.longitude, 5000);
+    }
     memFreeDA(&ids);
   } else {
     q = amQuickFindQuery(all, mode, &ids);

@@ -4,6 +4,7 @@
 #include "app/copyToFolder.h"
 #include "app/findSimilar.h"
 #include "app/infoCommands.h"
+#include "app/mainMap.h"
 #include "app/menuBitmaps.h"
 #include "app/quickFind.h"
 #include "app/slideShow.h"
@@ -48,6 +49,7 @@ void amRegisterListViewHooks() {
       memFreeDA(&destination);
       return st;
     };
+    h.showInRorOdoved = amShowInRorOdoved;
     h.findRunning = findRunning;
     h.clearFindResults = clearFindResults;
     h.menuBitmap = [](QMenu* menu, uint32_t command) {

@@ -38,6 +38,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+
+#include <sys/stat.h>
 #include "app/appManager.h"
 #include "uiservices/display.h"
 #include "app/collectionCommands.h"
@@ -364,6 +366,18 @@ inline std::string corpusPhotoCopies() {
     std::filesystem::permissions(to + "/" + f, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
   }
   return to;
+}
+
+// A desktop opener on the PATH that writes what it was asked to open into
+// the file "opened" of the home and ends with the code given: the file's path.
+inline std::string fakeOpener(const std::string& home, int code) {
+  const std::string bin = home + "/bin";
+  std::filesystem::create_directories(bin);
+  testenv::writeFile(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" >> '" + home + "/opened'\nexit " +
+                                            std::to_string(code) + "\n");
+  ::chmod((bin + "/xdg-open").c_str(), 0755);
+  ::setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+  return home + "/opened";
 }
 
 // Right click on the row of the list's view.

@@ -16,6 +16,7 @@
 #include "app/findTools.h"
 #include "app/mainAutoUpdate.h"
 #include "app/mainFind.h"
+#include "app/mainMap.h"
 #include "app/mainWindow.h"
 #include "catalogmedia/itemPositions.h"
 #include "collections/smartFolders.h"
@@ -560,7 +561,7 @@ uint8_t liEarth(uint32_t command, const actTarget& a) {
 
 uint8_t liMap(uint32_t, const actTarget& a) {
   if (selectionOf(a).tokens.size() != 1) return 0;
-  wmShowPane(paneRorOdoved, true, true);
+  amShowInRorOdoved(selectionOf(a).first);
   return 1;
 }
 

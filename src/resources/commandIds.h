@@ -247,4 +247,17 @@ enum : uint32_t {
   cmdMapClickedHeading = 40174,
   cmdMapPinHeading = 40175,
   cmdMapServiceFirst = 45800,
+  cmdMapServiceLast = 45899,
+};
+
+// The RorOdoved's place menu (findui/map/geoFind.h), in the map views'
+// action context: the globe's view, identify, keep on top, and the stored
+// places of option 49 from 45600.
+enum : uint32_t {
+  geoCmdUseEarthLocation = 44443,
+  geoCmdShowInEarth = 44444,
+  geoCmdIdentify = 44445,
+  geoCmdKeepOnTop = 44447,
+  geoCmdPlaceFirst = 45600,
+  geoCmdPlaceLast = 45799,
 };

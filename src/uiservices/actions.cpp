@@ -58,7 +58,6 @@ constexpr actComingRow kComing[] = {
     {40005, 0, 164, "New Catalog Folder"},
     {40021, 0, 164, "Show Catalogs' Properties"},
     {40038, 0, 171, "Renumber"},
-    {40042, 0, 193, "RorOdoved..."},
     {40045, 0, 178, "Check for Updates"},
     {40048, 0, 164, "Upload to Locr"},
     {40054, 0, 164, "Clear results"},

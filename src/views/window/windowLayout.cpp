@@ -434,6 +434,13 @@ QRect wmFitRect(const QRect& rect, const QWidget* window, bool byRect) {
   return fromEdges(fitted.left, fitted.top, fitted.right, fitted.bottom);
 }
 
+void wmSetTopmost(QWidget* window, bool on) {
+  if (!window || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) return;
+  const bool visible = window->isVisible();
+  window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  if (visible) window->show();  // a change of the flags hides the window
+}
+
 void wmFitOnScreen(QWidget* window, QRect* rect) {
   if (!window) return;
   const QRect now = window->frameGeometry();

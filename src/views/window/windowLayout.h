@@ -112,6 +112,9 @@ void wmSetKeepBars(bool keep);
 // onto its screen's work area (*rect, when given, takes its new rectangle).
 QRect wmFitRect(const QRect& rect, const QWidget* window, bool byRect);
 void wmFitOnScreen(QWidget* window, QRect* rect);
+// Keeps the window above the others or not (its stays-on-top flag); a shown
+// window stays shown.
+void wmSetTopmost(QWidget* window, bool on);
 
 // The slot host: the main window's central widget, whose children the docked
 // panes are (null until the main window sets it).

@@ -94,12 +94,7 @@ toolWindowFrame::~toolWindowFrame() {
   if (g_frames[indexOf(kind_)] == this) g_frames[indexOf(kind_)] = nullptr;
 }
 
-void toolWindowFrame::placeOnTop(bool on) {
-  if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == on) return;
-  const bool shown = isVisible();
-  setWindowFlag(Qt::WindowStaysOnTopHint, on);
-  if (shown) show();  // a change of the flags hides the window
-}
+void toolWindowFrame::placeOnTop(bool on) { wmSetTopmost(this, on); }
 
 void toolWindowFrame::showWindow(bool show) {
   visible_ = show;

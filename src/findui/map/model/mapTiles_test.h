@@ -44,12 +44,14 @@ inline std::string tilePng(QRgb c) {
 
 inline bool haveImageMagick() { return testenv::haveTool("convert") || testenv::haveTool("magick"); }
 
-inline void setServer(const std::string& address) {
-  strBlock v = strFromUtf8(address);
+// A text setting of the registry layer (the servers' addresses).
+inline void setText(const char16_t* name, const std::string& value) {
+  strBlock v = strFromUtf8(value);
   std::u16string w(strView(v));
   memFreeDA(&v);
-  uRegWrite(0, strFromWide(mtmSettingServer, 0, true), regWide, w.c_str(), uint32_t((w.size() + 1) * 2));
+  uRegWrite(0, strFromWide(name, 0, true), regWide, w.c_str(), uint32_t((w.size() + 1) * 2));
 }
+inline void setServer(const std::string& address) { setText(mtmSettingServer, address); }
 
 class tileServer {
  public:

@@ -374,8 +374,11 @@ statusCode mvResized(uint32_t viewId, int width, int height) {
     follow(height, &v->imageHeight);
     follow(width, &v->imageWidth);
   }
+  const float minimum = v->minimum, maximum = v->maximum, scale = mvScaleOf(*v);
   mvUpdateLimits(*v);
   mvRebuild(*v);
+  // New limits (a window that grew needs a larger smallest scale) go to the parent.
+  if (v->minimum != minimum || v->maximum != maximum || mvScaleOf(*v) != scale) notify(*v, mapNoticeScale);
   redraw(*v);
   return stOk;
 }
