@@ -4282,10 +4282,12 @@ TEST(MetadataTests, ScannedPicturesFindWhatExiftoolSelects) {
     const char* tags;
   } files[] = {
       {"harbour.jpg", "640x480", "-XMP:Rating=3 -IPTC:Keywords=Harbour -IPTC:Keywords=Pier -GPSLatitude=0.5 "
-                                 "-GPSLatitudeRef=N -GPSLongitude=0 -GPSLongitudeRef=E -ISO=400"},
-      {"tower.jpg", "480x640", "-XMP:Rating=5 -IPTC:Keywords=Tower -ISO=100 -IPTC:City=Kiel"},
+                                 "-GPSLatitudeRef=N -GPSLongitude=0 -GPSLongitudeRef=E -ISO=400 -ExposureTime=1/250 "
+                                 "-DateTimeOriginal=\"2024:07:14 12:30:00\""},
+      {"tower.jpg", "480x640", "-XMP:Rating=5 -IPTC:Keywords=Tower -ISO=100 -IPTC:City=Kiel -ExposureTime=1/60 -FNumber=4 "
+                              "-DateTimeOriginal=\"2024:07:15 00:00:00\""},
       {"square.jpg", "500x500", "-XMP:Rating=3 -GPSLatitude=54.32 -GPSLatitudeRef=N -GPSLongitude=10.13 "
-                                "-GPSLongitudeRef=E -IPTC:By-line=Ada"},
+                                "-GPSLongitudeRef=E -IPTC:By-line=Ada -FNumber=2"},
       {"plain.jpg", "2000x1200", ""},
   };
   for (const auto& f : files) {
@@ -4309,6 +4311,12 @@ TEST(MetadataTests, ScannedPicturesFindWhatExiftoolSelects) {
       {"ISO above 200", [](findQuery* q) { queryAddNumber(q, faExif, 11, 200); }, "$ISO and $ISO > 200"},
       {"city contains kie", [](findQuery* q) { addText(q, faIptc, 19, u"kie"); }, "$IPTC:City =~ /kie/i"},
       {"landscape", [](findQuery* q) { queryAddBool(q, faPhoto, 0); }, "$ImageWidth > $ImageHeight"},
+      {"exposure shorter than 1/125", [](findQuery* q) { queryAddRational(q, faExif, 26, 1, 125); },
+       "$ExposureTime and $ExposureTime < 1/125"},
+      {"f-number above 2.8", [](findQuery* q) { queryAddRational(q, faExif, 30, 28, 10); },
+       "$FNumber and $FNumber > 2.8"},
+      {"taken on 14 July 2024", [](findQuery* q) { queryAddDate(q, faExif, 13, cnvFields2RwTime(2024, 7, 14, 0, 0, 0), 0); },
+       "$DateTimeOriginal and $DateTimeOriginal =~ /^2024:07:14/"},
       {"more than 2 megapixels", [](findQuery* q) { queryAddBool(q, faResolution, 0); },
        "$ImageWidth * $ImageHeight > 1999999"},
   };
