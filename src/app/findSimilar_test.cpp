@@ -188,6 +188,34 @@ TEST_F(findSimilar, MissingDataBuildsNoQuery) {
   EXPECT_EQ(amFindSimilar(Token{tokenKindCatalog, 0, cat_ + 100, tokenNoId, 0}, 45501, nullptr), 0);
 }
 
+// Records of catalogs made elsewhere may be cut short: the dates are read
+// through the records' readers, and a record too short for its date gives
+// no find (not a find of day 0).
+TEST_F(findSimilar, ARecordTooShortForItsDateGivesNoFind) {
+  const std::string exif = exifRecord(taken_), iptc = testIptcWithCity(u"Paris");
+  ASSERT_GT(exif.size(), 28u);
+  ASSERT_GT(iptc.size(), 18u);
+  const uint32_t other = dbTestAdd(dbTestHeader(), {{1, "Elsewhere"}});
+  dbTestLoadItems(other, {item(1, itemFlagMetadata), item(2, itemFlagMetadata), item(3, itemFlagMetadata)},
+                  {{1, ieName, "cut.jpg"},
+                   {1, ieExif, exif.substr(0, 27)},
+                   {1, ieIptc, iptc.substr(0, 17)},
+                   {2, ieName, "header.jpg"},
+                   {2, ieExif, exif.substr(0, 28)},
+                   {3, ieName, "whole.jpg"},
+                   {3, ieExif, exif},
+                   {3, ieIptc, iptc}});
+  const auto at = [other](uint32_t id) { return Token{tokenKindItem, 0, other, id, 0}; };
+  for (const uint32_t command : {45203u, 45204u, 45254u, 45255u}) {
+    SCOPED_TRACE(command);
+    EXPECT_FALSE(take(amFindSimilarQuery(at(1), command)).made);
+  }
+  EXPECT_FALSE(take(amFindSimilarQuery(at(2), 45204)).made);
+  const built whole = take(amFindSimilarQuery(at(3), 45204));
+  ASSERT_TRUE(whole.made);
+  EXPECT_EQ(whole.rows.back(), date(10, 14, cnvRwTimeDayStart(taken_)));
+}
+
 TEST_F(findSimilar, FindInSelectionScopesTheSelection) {
   // A folder: its name as folder name, and an any-name row.
   const built folder = take(amFindSimilarQuery(itemToken(3), 39922));
