@@ -4328,6 +4328,33 @@ TEST(MetadataTests, ScannedPicturesFindWhatExiftoolSelects) {
     const std::vector<std::string> theirs = exiftoolSelects(root, c.condition);
     EXPECT_FALSE(theirs.empty()) << c.what;
     EXPECT_EQ(ours, theirs) << c.what;
+    // Every item of the catalog narrowed within the found items by the
+    // same row keeps the same files.
+    // The find loaded the catalog for its walk; the narrowing's hits are
+    // taken from its items, so it stays loaded while they are made.
+    dbCatSetUse(catId, true, catUseKeepLoaded);
+    if (!dbGetCatPtr(catId)->itemTable.count) {
+      ASSERT_EQ(lsLoadCatData(catId, false, false), stOk);
+    }
+    everyItemFind narrowing(catId);
+    const size_t before = narrowing.items().size();
+    findQuery* q = queryNew(scopeFoundItems, 0, 0, 0, 1);
+    c.rows(q);
+    statusCode st = stOk;
+    findContext within = compiledRun(q, scopeFoundItems, narrowing.id, &st);
+    ASSERT_EQ(st, stOk) << c.what;
+    within.cancel = &narrowing.cancel;
+    EXPECT_EQ(fndeFindInFoundItems(&within), stOk);
+    std::vector<std::string> kept;
+    for (uint32_t item : narrowing.items()) {
+      uint32_t n = 0;
+      uint8_t* name = nullptr;
+      if (memGetFDA(&dbGetCatPtr(catId)->itemData, item, ieName, &n, &name) == stOk)
+        kept.emplace_back(reinterpret_cast<const char*>(name), n);
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, theirs) << c.what << " within found items, " << before << " -> " << narrowing.items().size();
+    freeRun(&within);
   }
   fndeFreeFindContexts();
   fnkOptionsRelease();
