@@ -12,9 +12,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "benchCatalog.h"
 #include "benchFolder.h"
-#include "catalogGenerator.h"
-#include "quietLog.h"
 #include "ratios.h"
 #include "search/findEngine.h"
 #include "search/queryEngine.h"
@@ -25,17 +24,7 @@ namespace {
 const uint64_t kFiles = benchSize<uint64_t>(1000000, 2000);
 
 uint32_t catalog() {
-  static const uint32_t id = [] {
-    quietLog();
-    dbInitCatList();
-    dbInitCatFldList();
-    ftInitTypeTable();
-    genCatalogSpec spec;
-    spec.files = kFiles;
-    spec.depth = 3;
-    spec.fanOut = 10;
-    return genMakeCatalog(spec).catalogId;
-  }();
+  static const uint32_t id = benchFindCatalog(kFiles);
   return id;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "benchCatalog.h"
 #include "benchFolder.h"
 #include "catalogGenerator.h"
 #include "database/dbItemData.h"
@@ -33,16 +34,8 @@ struct benchCatalog {
 
 const benchCatalog& catalog() {
   static benchCatalog c = [] {
-    quietLog();
-    dbInitCatList();
-    dbInitCatFldList();
-    ftInitTypeTable();
-    genCatalogSpec spec;
-    spec.files = kFiles;
-    spec.depth = 3;
-    spec.fanOut = 10;
     benchCatalog out;
-    out.catId = genMakeCatalog(spec).catalogId;
+    out.catId = benchFindCatalog(kFiles);
     dbCatParentFolder(out.catId, &out.rootFolder);
     return out;
   }();

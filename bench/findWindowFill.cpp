@@ -24,6 +24,7 @@
 
 #include <time.h>
 
+#include "benchCatalog.h"
 #include "benchFolder.h"
 #include "benchShot.h"
 #include "catalogGenerator.h"
@@ -68,15 +69,7 @@ struct setUp {
   uint32_t list = 0;
   uint32_t catId = 0;
   setUp() {
-    quietLog();
-    dbInitCatList();
-    dbInitCatFldList();
-    ftInitTypeTable();
-    genCatalogSpec spec;
-    spec.files = kFiles;
-    spec.depth = 3;
-    spec.fanOut = 10;
-    catId = genMakeCatalog(spec).catalogId;
+    catId = benchFindCatalog(kFiles);
     dbCatSetUse(catId, true, catUseKeepLoaded);  // stays loaded between the runs
     shellUpcalls s{};
     s.postMessage = windowPoster;

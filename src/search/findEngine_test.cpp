@@ -2562,20 +2562,24 @@ TEST(CatalogTest, AFindFindsTheCatalogAndItsItems) {
 namespace {
 
 // The names find(1) prints for its tests below the root, sorted.
-std::vector<std::string> findLists(const std::string& root, const std::string& tests) {
-  const std::string command = "find '" + root + "' -mindepth 1 " + tests + " -printf '%f\\n'";
+// The lines a shell command prints, sorted.
+std::vector<std::string> commandLines(const std::string& command) {
   std::vector<std::string> names;
   FILE* p = ::popen(command.c_str(), "r");
   if (!p) return names;
   char line[4096];
   while (std::fgets(line, sizeof line, p)) {
     std::string s(line);
-    if (!s.empty() && s.back() == '\n') s.pop_back();
-    names.push_back(s);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    if (!s.empty()) names.push_back(s);
   }
   ::pclose(p);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<std::string> findLists(const std::string& root, const std::string& tests) {
+  return commandLines("find '" + root + "' -mindepth 1 " + tests + " -printf '%f\\n'");
 }
 
 void setModified(const std::string& path, time_t t) {
@@ -4250,19 +4254,7 @@ namespace {
 // The names of the files of the folder that exiftool selects with its
 // condition (-n: numbers unconverted).
 std::vector<std::string> exiftoolSelects(const std::string& root, const std::string& condition) {
-  const std::string command = "exiftool -q -q -n -if '" + condition + "' -p '$FileName' '" + root + "' 2>/dev/null";
-  std::vector<std::string> names;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return names;
-  char line[4096];
-  while (std::fgets(line, sizeof line, p)) {
-    std::string s(line);
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    if (!s.empty()) names.push_back(s);
-  }
-  ::pclose(p);
-  std::sort(names.begin(), names.end());
-  return names;
+  return commandLines("exiftool -q -q -n -if '" + condition + "' -p '$FileName' '" + root + "' 2>/dev/null");
 }
 
 }  // namespace

@@ -595,15 +595,22 @@ bool fndeIptcKeywordTest(uint32_t type, uint32_t length, const uint8_t* bytes, f
   }
 }
 
+// Whether the item's IPTC text i is empty (a length of 0, or one whose top
+// bit is set); true without a record, false for a foreign one.
+static bool iptcTextEmpty(const findCriterion* c, uint32_t i) {
+  const uint8_t* data = nullptr;
+  uint32_t n = 0;
+  if (!fndeItemEntry(c, ieIptc, &data, &n)) return true;
+  if (n < iptHeaderSize || be32At(data) != iptcMagic) return false;
+  const uint16_t k = be16At(data + iptFieldLengths + 2 * i);
+  return k == 0 || (k & 0x8000) != 0;
+}
+
 bool fndeNoKeywords(const itemInfo* item, findCriterion* c) {
   if (!item || !c) return false;
   const uint8_t* data = nullptr;
   uint32_t n = 0;
-  if (fndeItemEntry(c, ieTags, &data, &n)) return false;
-  if (!fndeItemEntry(c, ieIptc, &data, &n)) return true;
-  if (n < iptHeaderSize || be32At(data) != iptcMagic) return false;
-  const uint16_t k = be16At(data + iptFieldLengths + 2 * iptKeywords);
-  return k == 0 || (k & 0x8000) != 0;
+  return !fndeItemEntry(c, ieTags, &data, &n) && iptcTextEmpty(c, iptKeywords);
 }
 
 bool fndePersonTest(uint32_t type, uint32_t length, const uint8_t* bytes, findCriterion* c, bool) {
@@ -623,13 +630,7 @@ bool fndePersonTest(uint32_t type, uint32_t length, const uint8_t* bytes, findCr
 }
 
 bool fndeNoPersons(const itemInfo* item, findCriterion* c) {
-  if (!item || !c) return false;
-  const uint8_t* data = nullptr;
-  uint32_t n = 0;
-  if (!fndeItemEntry(c, ieIptc, &data, &n)) return true;
-  if (n < iptHeaderSize || be32At(data) != iptcMagic) return false;
-  const uint16_t k = be16At(data + iptFieldLengths + 2 * iptPersonsBlock);
-  return k == 0 || (k & 0x8000) != 0;
+  return item && c && iptcTextEmpty(c, iptPersonsBlock);
 }
 
 bool fndeAnnotationTest(uint32_t type, uint32_t length, const uint8_t* bytes, findCriterion* c, bool) {
