@@ -484,6 +484,17 @@ TEST_F(mainMap, ThePanesMenuAndItsCommands) {
   EXPECT_NEAR(lat2, 47.25, 1e-9);
   EXPECT_EQ(lon2, 0);
   EXPECT_EQ(metres2, 5000);
+
+  // The tile map from a loopback server, photographed with its menu open.
+  if (maptest::haveImageMagick()) {
+    maptest::tileServer server;
+    ASSERT_EQ(mvSetMapType(view, mapTypeTiles), stOk);
+    mvSetScale(view, 12, true);
+    const uint32_t tiles = mvRecord(view)->tileManager;
+    ASSERT_TRUE(until([&] { return mtmCountsOf(tiles).pending == 0 && server.total() > 0; }));
+    until([] { return false; }, 200);
+    EXPECT_EQ(menuAt(centre, "mapPaneTilesWithItsMenu").substr(0, 6), "40174-");
+  }
   endFinds(w);
 }
 
