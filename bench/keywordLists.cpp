@@ -4,7 +4,9 @@
 // root element) and a plain read of the text list that only splits its lines.
 // And a batch add of 200,000 lines (20,000 distinct texts, half of them in
 // the list already) into a list of 20,000, beside a std::unordered_set of
-// the same texts' collation keys.
+// the same texts' collation keys; and the gathering over a catalog of
+// 200,000 items with 10 tags each (the same 20,000 texts) into an empty
+// list, beside the same set filled from the same tag lines.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -13,10 +15,15 @@
 #include <fstream>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "benchFolder.h"
+#include "core/itemEntries.h"
+#include "dbCatalogs.h"
+#include "database/dbHooks.h"
 #include "platform/collate.h"
 #include "platform/process.h"
+#include "ratios.h"
 #include "rounds.h"
 #include "xmllintReference.h"
 #include "vocabularies/keywords.h"
@@ -180,6 +187,68 @@ void BM_SortKeySetReference(benchmark::State& state) {
   }
 }
 
+// The gathering's catalog: 200,000 items (4,000 in a smoke run), each with
+// a tag entry of 10 lines; the lines run over the batch's 20,000 texts.
+const uint32_t kGatherItems = benchSize(200000u, 4000u);
+std::vector<dbTestEntry>& gatherEntries() {
+  static std::vector<dbTestEntry> entries = [] {
+    std::vector<dbTestEntry> e;
+    e.reserve(kGatherItems);
+    for (uint32_t i = 1; i <= kGatherItems; ++i) {
+      std::string tags;
+      for (uint32_t j = 0; j < 10; ++j)
+        tags += (j ? "\n" : "") + std::string("keyword ") + std::to_string((i * 10 + j) * 7919u % kBatchTexts);
+      e.push_back(dbTestEntry{i, ieTags, tags});
+    }
+    return e;
+  }();
+  return entries;
+}
+
+void BM_Gather(benchmark::State& state) {
+  static dbTestStorage storage;
+  static const uint32_t catalog = [] {
+    dbCatFileHooks f{};
+    f.loadCatData = [](uint32_t catId, int32_t, int32_t) -> statusCode {
+      std::vector<itemInfo> items;
+      items.reserve(kGatherItems);
+      for (uint32_t i = 1; i <= kGatherItems; ++i) items.push_back(itemInfo{i, 0, 0, 0, 0, 0, 0, 0});
+      dbTestLoadItemsOf(catId, items, gatherEntries());
+      return stOk;
+    };
+    static const dbCatFileHooks hooks = f;
+    dbSetCatFileHooks(&hooks);
+    return dbTestAdd(dbTestHeader());
+  }();
+  benchmark::DoNotOptimize(catalog);
+  for (auto _ : state) {
+    state.PauseTiming();
+    kwSave(false);
+    state.ResumeTiming();
+    if (kwGather(true, nullptr, 0, true, false) != stOk) state.SkipWithError("gathering failed");
+  }
+  if (kwCount() != kBatchTexts) state.SkipWithError("wrong keyword count");
+}
+
+// The reference: the same tag lines' collation keys into one set.
+void BM_GatherSortKeyReference(benchmark::State& state) {
+  const std::vector<dbTestEntry>& entries = gatherEntries();
+  for (auto _ : state) {
+    std::unordered_set<std::string> keys;
+    std::string key;
+    for (const dbTestEntry& e : entries) {
+      const std::u16string t(e.bytes.begin(), e.bytes.end());
+      for (size_t p = 0; p <= t.size();) {
+        size_t end = t.find(u'\n', p);
+        if (end == std::u16string::npos) end = t.size();
+        if (pf::collateSortKey(std::u16string_view(t).substr(p, end - p), true, &key)) keys.insert(key);
+        p = end + 1;
+      }
+    }
+    if (keys.size() != kBatchTexts) state.SkipWithError("wrong key count");
+  }
+}
+
 }  // namespace
 
 void ms(benchmark::internal::Benchmark* b) { bench::rounds(b->Unit(benchmark::kMillisecond), 5); }
@@ -193,5 +262,13 @@ BENCHMARK(BM_WriteXml)->Apply(ms);
 BENCHMARK(BM_WriteText)->Apply(ms);
 BENCHMARK(BM_AddBatch)->Apply(ms);
 BENCHMARK(BM_SortKeySetReference)->Apply(ms);
+BENCHMARK(BM_Gather)->Apply(ms);
+BENCHMARK(BM_GatherSortKeyReference)->Apply(ms);
 
-BENCH_MAIN_INTERLEAVED()
+int main(int argc, char** argv) {
+  return bench::runWithRatios(argc, argv,
+                              {{"keywordLoadText", "BM_LoadText", "BM_PlainTextReference"},
+                               {"keywordLoadXml", "BM_LoadXml", "BM_XmllintReference"},
+                               {"keywordAddBatch", "BM_AddBatch", "BM_SortKeySetReference"},
+                               {"keywordGather", "BM_Gather", "BM_GatherSortKeyReference"}});
+}

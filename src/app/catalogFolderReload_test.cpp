@@ -177,12 +177,6 @@ TEST_F(shell, AReloadRefusedDuringAnUpdateShowsTheCatalogsAgain) {
   shown = nullptr;
 }
 
-QStringList listNames(const char* window, const char* list) {
-  QWidget* w = testui::shownWindow(QString::fromLatin1(window));
-  auto* l = w ? w->findChild<tokenListWidget*>(QString::fromLatin1(list)) : nullptr;
-  return l ? namesIn(l->details()->model()) : QStringList{QStringLiteral("no list")};
-}
-
 void collectTexts(const QAbstractItemModel* m, const QModelIndex& parent, QStringList* out) {
   for (int r = 0; r < m->rowCount(parent); ++r) {
     const QModelIndex i = m->index(r, 0, parent);

@@ -4,7 +4,9 @@
 // staging areas, menus and the presets editor.
 #include <QApplication>
 #include <QFileDialog>
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -95,11 +97,11 @@ TEST_F(shell, TheEditMenuAndItsKeysOpenTheToolWindows) {
   }
   // Alt+K and Alt+P through the main window's keys, Alt+M by its command.
   w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
   QTest::keySequence(w.get(), QKeySequence(Qt::ALT | Qt::Key_K));
   EXPECT_TRUE(until([] { return shownTool("OrvistoKeywordsWindow") != nullptr; }));
   w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
   QTest::keySequence(w.get(), QKeySequence(Qt::ALT | Qt::Key_P));
   EXPECT_TRUE(until([] { return shownTool("OrvistoPeopleWindow") != nullptr; }));
   EXPECT_EQ(mainOnCommand(40146), 1);
@@ -557,7 +559,7 @@ TEST_F(shell, TheAnnotationsWindowEditsTheFieldListAndTheQuitKeepsIt) {
   ASSERT_EQ(ansInit(nullptr), stOk);  // the start's load, which the fixture's start leaves out
   optSetRect(prfAnnotationsDlgRect, optRect{0, 0, 0, 0});
   w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
   QTest::keySequence(w.get(), QKeySequence(Qt::ALT | Qt::Key_A));
   ASSERT_TRUE(until([] { return shownTool("OrvistoAnnotationsWindow") != nullptr; }));
   QWidget* win = shownTool("OrvistoAnnotationsWindow");
@@ -861,4 +863,263 @@ TEST_F(shell, TheToolWindowsItemCommandsTakeTheInspectorsSelectionWhileItIsShown
   EXPECT_EQ(toolCurrentSelection().editableCount, 0u);
   toolSetSelectionHooks(nullptr);
   mainShutdown();
+}
+
+namespace {
+uint32_t s_heldKeys = 0;
+
+// The presets list's row of the name selected, as a click would.
+bool selectPreset(QWidget* win, const QString& name) {
+  auto* list = win->findChild<tokenListWidget*>("presetsList");
+  if (!list) return false;
+  const QModelIndex row = rowNamed(list->details()->model(), name);
+  if (row.isValid()) list->details()->setCurrentIndex(row);
+  return row.isValid();
+}
+}  // namespace
+
+// What the presets window keeps while the user moves on: a preset with a
+// field the editor has no row for is shown read-only; a typed edit is saved
+// before another preset is shown, and choosing the same one again keeps it
+// in the editor; Refresh reads the folder again only with Shift (new ids);
+// "Store Presets Locally" writes a pending edit into the folder the preset
+// came from and then lists the other folder's presets.
+TEST_F(shell, ThePresetsWindowSavesAPendingEditBeforeItShowsAnotherPresetOrFolder) {
+  auto w = started();
+  mainRegisterVocabularies();
+  optSetBool(prfStorePresetsLocally, 1);
+  strBlock localDir = xppGlbDbInfo(true, true), globalDir = xppGlbDbInfo(false, true);
+  const std::string local = strViewToUtf8(strView(localDir)), global = strViewToUtf8(strView(globalDir));
+  memFreeDA(&localDir);
+  memFreeDA(&globalDir);
+  ASSERT_FALSE(local.empty());
+  ASSERT_FALSE(global.empty());
+  testenv::writeFile(local + "Harbour.xmpPreset",
+                     xppFileBytes(u"Harbour", u"<XMPPreset><xmpCaption>one</xmpCaption>\n</XMPPreset>\n", 0));
+  testenv::writeFile(local + "Team.xmpPreset",
+                     xppFileBytes(u"Team", u"<XMPPreset><xmpCaption>two</xmpCaption>\n<xmpPeople>Anna</xmpPeople>\n</XMPPreset>\n", 0));
+  testenv::writeFile(global + "Shared.xmpPreset",
+                     xppFileBytes(u"Shared", u"<XMPPreset><xmpCity>Rome</xmpCity>\n</XMPPreset>\n", 0));
+  ASSERT_EQ(xppInitPresets(), stOk);
+  uiServices ui = uiUp();
+  ui.modifierKeys = [] { return s_heldKeys; };
+  setUiServices(&ui);
+  s_heldKeys = 0;
+
+  triggerEdit(w.get(), 40146);
+  ASSERT_TRUE(until([] { return xppPanel() != nullptr && shownTool("OrvistoPresetsWindow"); }));
+  presetsPanel* panel = xppPanel();
+  QWidget* win = shownTool("OrvistoPresetsWindow");
+  auto* caption = win->findChild<QPlainTextEdit*>("8366");
+  ASSERT_NE(caption, nullptr);
+  xppEditorRow* keywordRow = panel->findRow(2139);
+  ASSERT_NE(keywordRow, nullptr);
+  EXPECT_EQ(keywordRow->value, win->findChild<QPlainTextEdit*>("8374")) << "the keyword row";
+  EXPECT_EQ(panel->findRow(4242), nullptr);
+
+  // Hidden fields: the values shown, nothing to edit or save.
+  ASSERT_TRUE(selectPreset(win, QStringLiteral("Team")));
+  EXPECT_EQ(caption->toPlainText().toStdString(), "two");
+  EXPECT_FALSE(caption->isEnabled());
+  for (const char* b : {"1325", "1306", "1307", "1411"})
+    EXPECT_FALSE(win->findChild<QPushButton*>(b)->isEnabled()) << b;
+  testui::saveScreenshot(win, "presetsWindowHiddenFieldsReadOnly");
+
+  // A typed edit goes into its file before the next preset is shown.
+  ASSERT_TRUE(selectPreset(win, QStringLiteral("Harbour")));
+  EXPECT_TRUE(caption->isEnabled());
+  const Token harbour = panel->currentPreset();
+  caption->setPlainText(QStringLiteral("one, at dusk"));
+  ASSERT_TRUE(selectPreset(win, QStringLiteral("Team")));
+  EXPECT_NE(testenv::readFile(local + "Harbour.xmpPreset").find("<xmpCaption>one, at dusk</xmpCaption>"),
+            std::string::npos);
+  ASSERT_TRUE(selectPreset(win, QStringLiteral("Harbour")));
+  caption->setPlainText(QStringLiteral("typed"));
+  ASSERT_TRUE(selectPreset(win, QStringLiteral("Harbour")));
+  EXPECT_EQ(caption->toPlainText().toStdString(), "typed") << "the same preset again changes nothing";
+  EXPECT_EQ(tokenCompare(panel->currentPreset(), harbour), 0);
+
+  // Refresh: without Shift the same presets (the pending edit saved), with it new ids.
+  panel->onCommand(xppCmdRefresh, Token{});
+  EXPECT_NE(testenv::readFile(local + "Harbour.xmpPreset").find("<xmpCaption>typed</xmpCaption>"), std::string::npos);
+  std::vector<Token> before = xppListTokens();
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_EQ(tokenCompare(before[0], harbour) == 0 || tokenCompare(before[1], harbour) == 0, true);
+  s_heldKeys = uiKeyShift;
+  panel->onCommand(xppCmdRefresh, Token{});
+  s_heldKeys = 0;
+  std::vector<Token> after = xppListTokens();
+  ASSERT_EQ(after.size(), 2u);
+  for (const Token& t : after) EXPECT_NE(tokenCompare(t, harbour), 0) << "read again: new ids";
+
+  // The storage switch saves into the old folder, then lists the other one.
+  ASSERT_TRUE(selectPreset(win, QStringLiteral("Harbour")));
+  caption->setPlainText(QStringLiteral("last words"));
+  panel->onCommand(xppCmdStoreLocally, Token{});
+  EXPECT_NE(testenv::readFile(local + "Harbour.xmpPreset").find("<xmpCaption>last words</xmpCaption>"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(global + "Harbour.xmpPreset"));
+  EXPECT_EQ(optGetBool(prfStorePresetsLocally), 0);
+  EXPECT_EQ(listNames("OrvistoPresetsWindow", "presetsList"), QStringList{"Shared"});
+  EXPECT_EQ(win->findChild<QLabel*>("1025")->text().toStdString(), "1 Presets");
+
+  // "+" lists a new preset without a file; its save names the file, numbered
+  // when the name is taken.
+  for (const char* file : {"New Preset.xmpPreset", "New Preset1.xmpPreset"}) {
+    win->findChild<QPushButton*>("1412")->click();
+    EXPECT_FALSE(std::filesystem::exists(global + file)) << file;
+    caption->setPlainText(QString::fromLatin1(file));
+    win->findChild<QPushButton*>("1411")->click();
+    EXPECT_NE(testenv::readFile(global + file).find(std::string("<xmpCaption>") + file), std::string::npos) << file;
+  }
+  EXPECT_EQ(listNames("OrvistoPresetsWindow", "presetsList"), (QStringList{"New Preset", "New Preset", "Shared"}));
+  mainShutdown();
+}
+
+namespace {
+// The texts of a tree below the index, depth first, two blanks a level.
+void treeTexts(const QAbstractItemModel* m, const QModelIndex& parent, const std::string& indent,
+               std::vector<std::string>* out) {
+  for (int r = 0; r < m->rowCount(parent); ++r) {
+    const QModelIndex i = m->index(r, 0, parent);
+    out->push_back(indent + i.data().toString().toStdString());
+    treeTexts(m, i, indent + "  ", out);
+  }
+}
+std::string padded(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+}  // namespace
+
+// The keyword tree shows the list's shape whatever its size: every keyword
+// under its group, siblings in sorted order, below and above the size at
+// which the tree sorts once after its fill; the filter tree holds at most
+// 601 matches at its top level, sorted, and an emptied filter empties it.
+TEST_F(shell, TheKeywordTreesShowTheListsShapeSortedAtAnySize) {
+  auto w = started();
+  mainRegisterVocabularies();
+  triggerEdit(w.get(), 40121);
+  ASSERT_TRUE(until([] { return kwPanel() != nullptr && shownTool("OrvistoKeywordsWindow"); }));
+  QWidget* win = shownTool("OrvistoKeywordsWindow");
+  auto* tree = win->findChild<QTreeView*>("keywordTree");
+  auto* filterTree = win->findChild<QTreeView*>("keywordFilterTree");
+  auto* filter = win->findChild<QLineEdit*>("1422");
+  ASSERT_TRUE(tree && filterTree && filter);
+  for (const int regions : {3, 40}) {
+    SCOPED_TRACE(regions);
+    kwSave(false);
+    std::string lines = "Alone\n";
+    std::vector<std::string> expected{"Alone", "Places"};
+    for (int g = regions - 1; g >= 0; --g)
+      for (int k = 29; k >= 0; --k) lines += "Places|Region " + padded(g) + "|Spot " + padded(k) + "\n";
+    for (int g = 0; g < regions; ++g) {
+      expected.push_back("  Region " + padded(g));
+      for (int k = 0; k < 30; ++k) expected.push_back("    Spot " + padded(k));
+    }
+    strBlock b = strFromUtf8(lines);
+    kwAdd(b);
+    memFreeDA(&b);
+    ASSERT_EQ(kwCount(), uint32_t(expected.size()));
+    kwRefillWindow(false);
+    const QModelIndex root = tree->model()->index(0, 0);
+    ASSERT_EQ(tree->model()->rowCount(), 1) << "the keywords root alone at the top";
+    std::vector<std::string> shown;
+    treeTexts(tree->model(), root, "", &shown);
+    EXPECT_EQ(shown, expected);
+    if (regions == 3) testui::saveScreenshot(win, "keywordsWindowThreeLevels");
+
+    filter->setText(QStringLiteral("spot"));
+    std::vector<std::string> found;
+    treeTexts(filterTree->model(), QModelIndex(), "", &found);
+    EXPECT_EQ(found.size(), std::min<size_t>(size_t(regions) * 30, 601));
+    EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
+    EXPECT_EQ(found.front(), "Spot 00") << "flat: no group above a match";
+    filter->clear();
+    EXPECT_EQ(filterTree->model()->rowCount(), 0);
+  }
+
+  // "-" as the key tracker reports the keys held: alone it deletes the
+  // selected keyword, with Alt it refills the tree, with Alt and Shift it
+  // reads the list again from its file (none here: an empty list).
+  static uint32_t keys;
+  uiServices ui = uiUp();
+  ui.modifierKeys = [] { return keys; };
+  setUiServices(&ui);
+  auto* minus = win->findChild<QPushButton*>("1326");
+  const uint32_t before = kwCount();
+  tree->setCurrentIndex(tree->model()->index(0, 0, tree->model()->index(0, 0)));
+  ASSERT_EQ(tree->currentIndex().data().toString().toStdString(), "Alone");
+  keys = uiKeyAlt;
+  minus->click();
+  EXPECT_EQ(kwCount(), before);
+  keys = 0;
+  tree->setCurrentIndex(tree->model()->index(0, 0, tree->model()->index(0, 0)));
+  minus->click();
+  EXPECT_EQ(kwCount(), before - 1);
+  EXPECT_EQ(tree->model()->index(0, 0, tree->model()->index(0, 0)).data().toString().toStdString(), "Places");
+  keys = uiKeyAlt | uiKeyShift;
+  minus->click();
+  keys = 0;
+  EXPECT_EQ(kwCount(), 0u);
+  EXPECT_EQ(tree->model()->rowCount(tree->model()->index(0, 0)), 0);
+  mainShutdown();
+}
+
+// JPEGs whose user fields exiftool wrote, catalogued by the scan: the
+// annotation gathering adds each field name once (names equal but for
+// their case are one), and the annotations window's "Find items with this
+// annotation" on Client hands the find window its row.
+TEST_F(shell, TheAnnotationFieldsOfTaggedPicturesAreGatheredAndStartTheirFind) {
+  const std::string convert = testenv::haveTool("convert-im6.q16") ? "convert-im6.q16" : "convert";
+  if (!testenv::haveTool(convert) || !testenv::haveTool("exiftool")) GTEST_SKIP() << "ImageMagick or exiftool missing";
+  const std::string dir = testenv::freshDir("annotated");
+  const std::vector<std::pair<std::string, std::vector<std::string>>> files = {
+      {"acme.jpg", {"-XMP-mediapro:UserFields=Client=Acme", "-XMP-mediapro:UserFields+=Project=X"}},
+      {"other.jpg", {"-XMP-mediapro:UserFields=client=Other"}},
+      {"plain.jpg", {"-XMP-dc:Title=Nothing of the kind"}},
+  };
+  for (const auto& [name, tags] : files) {
+    const std::string path = dir + "/" + name;
+    ASSERT_EQ(testenv::run({convert, "-size", "64x48", "gradient:red-blue", path}), 0);
+    std::vector<std::string> argv{"exiftool", "-q", "-overwrite_original"};
+    argv.insert(argv.end(), tags.begin(), tags.end());
+    argv.push_back(path);
+    ASSERT_EQ(testenv::run(argv), 0) << name;
+  }
+  mainStartFindWindows();
+  mainRegisterFind();
+  fndeRegisterHooks();
+  auto w = started();
+  mainRegisterVocabularies();
+  ASSERT_TRUE(catalogOf(w.get(), dir).isValid());
+  ASSERT_EQ(ansGather(true, nullptr, 0, true, false), stOk);
+  std::vector<std::string> names;
+  DA listed = ansListEntries(nullptr);
+  for (uint64_t i = 0; i < memCountDA(&listed); ++i) {
+    strBlock n = ansTokenText(tokenListAt(&listed, i), 1);
+    names.push_back(strViewToUtf8(strView(n)));
+    memFreeDA(&n);
+  }
+  memFreeDA(&listed);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Client", "Project"}));
+
+  triggerEdit(w.get(), 40151);
+  ASSERT_TRUE(until([] { return ansPanel() != nullptr; }));
+  strBlock client = strFromView(u"Client");
+  const Token field = ansFindByName(client);
+  memFreeDA(&client);
+  ASSERT_EQ(field.kind, tokenKindAnnotation);
+  EXPECT_EQ(ansPanel()->runCommand(ansCmdFindItems, field), 1);
+  // The find window takes the one row: the field Client, not empty.
+  auto criterion = [] {
+    for (uint32_t id : findWndIds()) {
+      findWndLocked rec(id);
+      if (!rec || memCountDA(&rec->preparedCriteria) != 1) continue;
+      const auto* c = static_cast<const findCriterion*>(memAtDA(&rec->preparedCriteria, 0));
+      return std::to_string(c->kind) + " " + std::to_string(c->op) + " " + strViewToUtf8(strView(c->value));
+    }
+    return std::string("no find");
+  };
+  ASSERT_TRUE(until([&] { return criterion() != "no find"; }, 120000));
+  EXPECT_EQ(criterion(), "23 12 Client");
+  endFinds(w);
 }

@@ -355,6 +355,13 @@ inline QModelIndex rowNamed(QAbstractItemModel* m, const QString& name) {
   return {};
 }
 
+// The sorted names of a shown tool window's token list, found by object names.
+inline QStringList listNames(const char* window, const char* list) {
+  QWidget* w = testui::shownWindow(QString::fromLatin1(window));
+  auto* l = w ? w->findChild<tokenListWidget*>(QString::fromLatin1(list)) : nullptr;
+  return l ? namesIn(l->details()->model()) : QStringList{QStringLiteral("no list")};
+}
+
 // A folder of the test's own holding writable copies of two corpus photos
 // (Canon_40D.jpg, Nikon_COOLPIX_P1.jpg), or empty without the corpus.
 inline std::string corpusPhotoCopies() {

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +16,9 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <unordered_map>
+#include <vector>
 
 #include "core/log.h"
 #include "core/windowTexts.h"
@@ -65,16 +67,6 @@ treeRecord* tree(uint32_t viewId) { return ttvRecordOf(viewId); }
 
 const Token kRoot{tokenKindKeywordRoot, 0, 0, 0, 0};
 
-void addLevel(uint32_t viewId, uint32_t parentId, const Token& parent) {
-  DA kids = kwListEntries(keywordStore(), parentId, nullptr, -1);
-  for (uint64_t i = 0; i < memCountDA(&kids); ++i) {
-    const Token t = tokenListAt(&kids, i);
-    ttvAddToken(viewId, t, parent, false, false, false, false);
-    addLevel(viewId, t.id3, t);
-  }
-  memFreeDA(&kids);
-}
-
 bool isTagCommand(uint32_t c) { return c >= kwCmdAddTags && c <= kwCmdRemoveTags; }
 bool isIptcCommand(uint32_t c) { return c >= kwCmdAddIptc && c <= kwCmdRemoveIptc; }
 bool isPresetCommand(uint32_t c) { return c >= kwCmdAddPreset && c <= kwCmdRemovePreset; }
@@ -94,6 +86,65 @@ uint32_t storedTarget() {
 }  // namespace
 
 keywordsPanel* kwPanel() { return g_panel.data(); }
+
+// The whole tree goes to the model as one list, parents before their
+// children (level by level, siblings in node-table order), so the fill is
+// one reset of the model and the sorted tree sorts once at its end, instead
+// of a child listing, an insertion and a sort for every keyword.
+void kwFillTree(uint32_t treeId) {
+  treeRecord* t = tree(treeId);
+  if (!t) return;
+  DA all = kwListEntries(keywordStore(), kwAllEntries, nullptr, -1);
+  const uint64_t n = memCountDA(&all);
+  std::unordered_map<uint32_t, std::vector<Token>> children;
+  for (uint64_t i = 0; i < n; ++i) {
+    const Token k = tokenListAt(&all, i);
+    children[k.id1].push_back(k);
+  }
+  memFreeDA(&all);
+  std::vector<Token> order;
+  order.reserve(n + 1);
+  order.push_back(kRoot);
+  std::vector<uint32_t> parents{0};
+  for (size_t next = 0; next < parents.size(); ++next) {
+    const auto kids = children.find(parents[next]);
+    if (kids == children.end()) continue;
+    for (const Token& k : kids->second) {
+      order.push_back(k);
+      parents.push_back(k.id3);
+    }
+  }
+  DA list{};
+  memInitDAWith(&list, sizeof(Token), order.size(), order.data(), order.size());
+  ttvDspList(treeId, &list, true, false, false, false);
+  memFreeDA(&list);
+  if (kwCount() < uint32_t(kExpandAllBelow))
+    t->window->expandAll();
+  else
+    t->window->expand(t->window->model()->index(0, 0));
+}
+
+// The matches hang at the top of the filter tree (not under their groups),
+// inserted unsorted as one batch and sorted once.
+void kwFillFilterTree(uint32_t treeId, const QString& text) {
+  treeRecord* t = tree(treeId);
+  if (!t) return;
+  ttvClear(treeId);
+  if (text.isEmpty()) return;
+  strBlock f = strFromView(text.toStdU16String());
+  DA found = kwListEntries(keywordStore(), kwAllEntries, &f, kFilterMaximum);
+  memFreeDA(&f);
+  tokenNodeModel* nodes = t->nodes;
+  const bool sorted = nodes->sorted;
+  nodes->sorted = false;
+  nodes->beginBatch();
+  for (uint64_t i = 0; i < memCountDA(&found); ++i)
+    ttvInsertNode(*t, tokenListAt(&found, i), Token{}, ttvAtRoot, 0, ttvAtNone, false, false, false);
+  nodes->endBatch();
+  nodes->sorted = sorted;
+  if (sorted && nodes->sortChildren) nodes->sortChildren(ttvNoNode, false);
+  memFreeDA(&found);
+}
 
 QString kwTagPageUrl(const QString& tag) {
   QString t = tag;
@@ -237,17 +288,7 @@ void keywordsPanel::connectTree(uint32_t viewId) {
   connect(w, &tokenTreeWidget::openWanted, this, &keywordsPanel::openWanted);
 }
 
-void keywordsPanel::fillTree() {
-  ttvClear(treeId_);
-  ttvAddToken(treeId_, kRoot, Token{}, false, false, false, false);
-  addLevel(treeId_, 0, kRoot);
-  treeRecord* t = tree(treeId_);
-  if (!t) return;
-  if (kwCount() < uint32_t(kExpandAllBelow))
-    t->window->expandAll();
-  else
-    t->window->expand(t->window->model()->index(0, 0));
-}
+void keywordsPanel::fillTree() { kwFillTree(treeId_); }
 
 void keywordsPanel::updateCountLabel() {
   count_->setText(toolCountText(kwCount(), 8952, !keywordStore().sharedText));
@@ -259,15 +300,7 @@ void keywordsPanel::filterChanged(const QString& text) {
     trees_->setCurrentIndex(0);
     filterActive_ = false;
   } else {
-    strBlock f = strFromView(text.toStdU16String());
-    DA found = kwListEntries(keywordStore(), kwAllEntries, &f, kFilterMaximum);
-    memFreeDA(&f);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    ttvClear(filterTreeId_);
-    for (uint64_t i = 0; i < memCountDA(&found); ++i)
-      ttvAddToken(filterTreeId_, tokenListAt(&found, i), Token{}, false, false, false, false);
-    QGuiApplication::restoreOverrideCursor();
-    memFreeDA(&found);
+    kwFillFilterTree(filterTreeId_, text);
     trees_->setCurrentIndex(1);
     filterActive_ = true;
   }
@@ -287,9 +320,9 @@ void keywordsPanel::plus() {
 }
 
 void keywordsPanel::minus() {
-  const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
-  if (keys & Qt::AltModifier) {
-    kwRefillWindow(keys & Qt::ShiftModifier);
+  const uint32_t keys = uiUp().modifierKeys();
+  if (keys & uiKeyAlt) {
+    kwRefillWindow(keys & uiKeyShift);
     return;
   }
   const Token t = ttvGetSelection(filterActive_ ? filterTreeId_ : treeId_);
@@ -596,7 +629,7 @@ void keywordsPanel::dropped(viewNotice& n) {
     memInitDA(&list, sizeof(Token), n.tokens.size() + 1, false);
     for (const Token& t : n.tokens) memAppendDA(&list, &t);
   }
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  uiUp().waitCursor(true);
   const statusCode st = tokenDrop(dragged, list.data ? &list : nullptr, n.dropTarget, n.copyFlag,
                                   uint32_t(n.dropTarget.kind) - 1);
   memFreeDA(&list);
@@ -605,7 +638,7 @@ void keywordsPanel::dropped(viewNotice& n) {
     kwRefillWindow(false);
     if (filterActive_) filterChanged(filter_->text());
   }
-  QGuiApplication::restoreOverrideCursor();
+  uiUp().waitCursor(false);
 }
 
 void keywordsPanel::menuWanted(viewNotice& n) {
@@ -632,13 +665,13 @@ void keywordsPanel::openWanted(const viewNotice& n) {
 void kwRefillWindow(bool reload) {
   keywordsPanel* p = kwPanel();
   if (!p) return;
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  uiUp().waitCursor(true);
   if (reload) {
     kwSave(false);
     kwLoad(nullptr);
   }
   p->fillTree();
-  QGuiApplication::restoreOverrideCursor();
+  uiUp().waitCursor(false);
   p->updateCountLabel();
 }
 

@@ -118,6 +118,13 @@ class keywordsPanel : public QWidget {
 // The open window's panel, or null.
 keywordsPanel* kwPanel();
 
+// Fills a token tree with the keyword list under the keywords root, as one
+// batch of the tree's model: fully expanded below 400 keywords, else only
+// the root's level. Fills the filter tree with at most 601 keywords that
+// contain the text, ignoring case, as one batch too.
+void kwFillTree(uint32_t treeId);
+void kwFillFilterTree(uint32_t treeId, const QString& text);
+
 // Registers the keywords window with the frame (pane 98767, command 40121)
 // and its refill with the keyword list.
 void kwRegisterClass();

@@ -3,7 +3,6 @@
 #include "vocabularies/window/peopleWindow.h"
 
 #include <QCursor>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -176,7 +175,7 @@ void peoplePanel::enableButtons() {
 void peoplePanel::fillList() {
   const std::u16string text = filter_->text().toStdU16String();
   strBlock f = strFromView(text);
-  if (!text.empty()) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  if (!text.empty()) uiUp().waitCursor(true);
   DA people = pplListEntries(text.empty() ? nullptr : &f);
   memFreeDA(&f);
   tlvClear(listId_, false, false, -1);
@@ -184,7 +183,7 @@ void peoplePanel::fillList() {
   logMsg(logDetail, "(re)filled people display...", int64_t(memCountDA(&people)), int64_t(tlvTokenCount(listId_)),
          LOGSRC, __LINE__);
   memFreeDA(&people);
-  if (!text.empty()) QGuiApplication::restoreOverrideCursor();
+  if (!text.empty()) uiUp().waitCursor(false);
 }
 
 void peoplePanel::updateCountLabel() {
@@ -201,9 +200,9 @@ void peoplePanel::plus() {
 }
 
 void peoplePanel::minus() {
-  const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
-  if (keys & Qt::AltModifier) {
-    if (keys & Qt::ShiftModifier) {
+  const uint32_t keys = uiUp().modifierKeys();
+  if (keys & uiKeyAlt) {
+    if (keys & uiKeyShift) {
       pplSave(false);
       pplLoad(nullptr);
     }

@@ -9,7 +9,6 @@
 #include <QCursor>
 #include <QDateTimeEdit>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +30,7 @@
 #include "prefs/options.h"
 #include "prefs/optionsColumns.h"
 #include "scan/driveEngine.h"
+#include "system/uiServices.h"
 #include "uiservices/actions.h"
 #include "uiservices/clipboard.h"
 #include "uiservices/menus.h"
@@ -215,7 +215,7 @@ presetsPanel::presetsPanel(toolWindowFrame* frame) : QWidget(frame), frame_(fram
   });
   connect(minus_, &QPushButton::clicked, this, &presetsPanel::removeSelected);
   connect(tools_, &QToolButton::clicked, this, [this] {
-    QMenu* m = toolsMenu(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    QMenu* m = toolsMenu(uiUp().modifierKeys() & uiKeyShift);
     const uint32_t c = uiPopupMenu(m, QCursor::pos());
     delete m;
     if (c) onCommand(c, Token{});
@@ -799,7 +799,7 @@ uint8_t presetsPanel::refreshList(uint32_t, const actTarget& t) {
   presetsPanel* p = of(t);
   if (!p) return 0;
   p->saveCurrent();
-  p->refresh(QGuiApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::AltModifier));
+  p->refresh(uiUp().modifierKeys() & (uiKeyShift | uiKeyAlt));
   return 1;
 }
 
