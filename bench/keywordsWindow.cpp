@@ -73,6 +73,20 @@ struct treeWindow {
   uint64_t nodes() const { return ttvRecordOf(view)->nodes->nodeCount(); }
 };
 
+// The reference's window: a standard model in a tree view of the same size.
+struct standardTree {
+  QWidget parent;
+  QStandardItemModel model;
+  QTreeView* view;
+  standardTree() : view(new QTreeView(&parent)) {
+    parent.resize(400, 600);
+    view->setGeometry(0, 0, 400, 600);
+    view->setModel(&model);
+    parent.show();
+  }
+  ~standardTree() { delete view; }
+};
+
 void BM_keywordTreeFill(benchmark::State& state) {
   loadKeywords();
   if (kwCount() != kKeywords) state.SkipWithError("keywords lost");
@@ -104,13 +118,8 @@ void BM_keywordFilterKeystroke(benchmark::State& state) {
 // the groups and keywords taken from the store's listing in one pass.
 void BM_standardItemTree(benchmark::State& state) {
   loadKeywords();
-  QWidget parent;
-  parent.resize(400, 600);
-  QStandardItemModel m;
-  auto* view = new QTreeView(&parent);
-  view->setGeometry(0, 0, 400, 600);
-  view->setModel(&m);
-  parent.show();
+  standardTree w;
+  QStandardItemModel& m = w.model;
   for (auto _ : state) {
     m.clear();
     DA all = kwListEntries(keywordStore(), kwAllEntries, nullptr, -1);
@@ -129,24 +138,18 @@ void BM_standardItemTree(benchmark::State& state) {
     }
     m.appendRow(root);
     memFreeDA(&all);
-    view->expand(m.index(0, 0));
-    benchmark::DoNotOptimize(parent.grab());
+    w.view->expand(m.index(0, 0));
+    benchmark::DoNotOptimize(w.parent.grab());
     state.PauseTiming();
     if (root->rowCount() != int(kKeywords / 100)) state.SkipWithError("groups missing");
     state.ResumeTiming();
   }
-  delete view;
 }
 
 void BM_standardItemFilter(benchmark::State& state) {
   loadKeywords();
-  QWidget parent;
-  parent.resize(400, 600);
-  QStandardItemModel m;
-  auto* view = new QTreeView(&parent);
-  view->setGeometry(0, 0, 400, 600);
-  view->setModel(&m);
-  parent.show();
+  standardTree w;
+  QStandardItemModel& m = w.model;
   strBlock f = strFromView(u"harbour");
   for (auto _ : state) {
     m.clear();
@@ -154,13 +157,12 @@ void BM_standardItemFilter(benchmark::State& state) {
     for (uint64_t i = 0; i < memCountDA(&found); ++i) m.appendRow(new QStandardItem(keywordText(tokenListAt(&found, i))));
     memFreeDA(&found);
     m.sort(0);
-    benchmark::DoNotOptimize(parent.grab());
+    benchmark::DoNotOptimize(w.parent.grab());
     state.PauseTiming();
     if (uint64_t(m.rowCount()) != expectedMatches()) state.SkipWithError("matches missing");
     state.ResumeTiming();
   }
   memFreeDA(&f);
-  delete view;
 }
 
 }  // namespace

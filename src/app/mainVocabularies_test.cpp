@@ -1066,8 +1066,8 @@ TEST_F(shell, TheKeywordTreesShowTheListsShapeSortedAtAnySize) {
 // JPEGs whose user fields exiftool wrote, catalogued by the scan: the
 // annotation gathering adds each field name once (names equal but for
 // their case are one), and the annotations window's "Find items with this
-// annotation" on Client hands the find window its row.
-TEST_F(shell, TheAnnotationFieldsOfTaggedPicturesAreGatheredAndStartTheirFind) {
+// annotation" on Client finds the pictures that carry a Client field.
+TEST_F(shell, TheAnnotationFieldsOfTaggedPicturesAreGatheredAndFindTheirPictures) {
   const std::string convert = testenv::haveTool("convert-im6.q16") ? "convert-im6.q16" : "convert";
   if (!testenv::haveTool(convert) || !testenv::haveTool("exiftool")) GTEST_SKIP() << "ImageMagick or exiftool missing";
   const std::string dir = testenv::freshDir("annotated");
@@ -1121,5 +1121,28 @@ TEST_F(shell, TheAnnotationFieldsOfTaggedPicturesAreGatheredAndStartTheirFind) {
   };
   ASSERT_TRUE(until([&] { return criterion() != "no find"; }, 120000));
   EXPECT_EQ(criterion(), "23 12 Client");
+  // Its rows once the run ended: the pictures with the field, whatever its case.
+  auto found = [] {
+    std::set<std::string> out;
+    for (uint32_t id : findWndIds()) {
+      {
+        findWndLocked rec(id);
+        if (!rec || rec->running || !rec->runs.empty()) return std::set<std::string>{"running"};
+      }
+      DA rows = tlvCopyTokens(uint32_t(findWndListViewId(id)));
+      for (uint64_t i = 0; i < memCountDA(&rows); ++i) {
+        Token item{};
+        const Token* t = static_cast<const Token*>(memAtDA(&rows, i));
+        if (fndeGetHitRef(t->id2, t->id3, &item) != stOk) continue;
+        strBlock n = tokenGetText(item, 1);
+        out.insert(strViewToUtf8(strView(n)));
+        memFreeDA(&n);
+      }
+      memFreeDA(&rows);
+    }
+    return out;
+  };
+  EXPECT_TRUE(until([&] { return found().size() == 2 && !found().count("running"); }, 120000));
+  EXPECT_EQ(found(), (std::set<std::string>{"acme.jpg", "other.jpg"}));
   endFinds(w);
 }
