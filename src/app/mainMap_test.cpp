@@ -82,7 +82,7 @@ TEST_F(mainMap, ShowMapOpensThePaneThatFollowsTheSelectedPhoto) {
   auto w = started();
   w->resize(1200, 800);
   w->activateWindow();
-  (void)QTest::qWaitForWindowActive(w.get(), 2000);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
   QAction* show = menuEntry(w.get(), cmdShowMapPane);
   ASSERT_NE(show, nullptr);
   // Open at the first start; Show Map hides it and shows it again.
