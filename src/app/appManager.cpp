@@ -137,7 +137,16 @@ void amRegisterWindowHooks() {
     dspRefreshMainMenu(kind, false);
     dspUpdateToolbar(kind);
   };
-  h.fillPane = [](uint32_t viewId, uint32_t paneId, bool refresh) { wmFillPane(viewId, paneId, refresh); };
+  // A list explorer window shows its token's contents again; the panes fill
+  // themselves.
+  h.fillPane = [](uint32_t viewId, uint32_t paneId, bool refresh) {
+    if (paneId == paneListExplorer) {
+      Token t{};
+      amShowTokenInWindow(paneId, viewId, t);
+      return;
+    }
+    wmFillPane(viewId, paneId, refresh);
+  };
   h.tokenToPane = [](const Token& t, uint32_t paneId) { wmTokenToPane(t, paneId); };
   h.updateStatusCounts = [] { wmUpdateStatusCounts(-1, -1, -1); };
   h.setStatusCounts = statusCounts;

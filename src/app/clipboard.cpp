@@ -121,5 +121,5 @@ void amRegisterClipboardHooks() {
   dspSubmenuHooks h{};
   h.clipboardHasGps = amClipboardHasGps;
   h.clipboardHasIptc = amClipboardHasIPTC;
-  setDspSubmenuHooks(&h);
+  mergeDspSubmenuHooks(h);
 }

@@ -9,12 +9,16 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include "app/fileChanges.h"
+#include "app/mainMap.h"
+#include "findui/map/mapPane.h"
+#include "findui/map/model/mapView.h"
 #include "uiservices/progress.h"
 #include "uiservices/progressDialog.h"
 
@@ -217,6 +221,60 @@ TEST_F(fileChanges, RemovingTheGeotagOfOneRowRunsOnAWorkerWithItsWindow) {
   std::string out;
   testenv::run({"exiftool", "-q", "-s3", "-GPSLatitude", dir + "/p00.jpg"}, &out);
   EXPECT_EQ(out, "");
+}
+
+// GeoTag with current mapInspector location: with no pin on the map nothing
+// is asked or written; with a pin, a selection that holds a placed photo
+// asks first (22033): No keeps every file, Yes writes the pin into each.
+TEST_F(fileChanges, GeotaggingFromTheMapPinAsksBeforeWritingOverAPosition) {
+  const std::string dir = uprightJpegs(1);
+  testenv::run({"convert", "-size", "64x48", "gradient:green-white", dir + "/p01.jpg"});
+  mainRegisterMap();
+  auto w = selecting(dir, 2);
+  ASSERT_NE(w, nullptr);
+  const uint32_t map = mapPaneViewId();
+  ASSERT_NE(map, 0u) << "the map pane opens at the first start";
+  QAction* tag = uiCommandAction(cmdGeotagFromMapInspector);
+  ASSERT_NE(tag, nullptr);
+  tag->setEnabled(true);  // the menus' state is not what this test is about
+  const auto latitudes = [&] { return tagValues(dir, "-GPSLatitude"); };
+  ASSERT_EQ(latitudes(), std::vector<std::string>{"48.5"});
+  QAbstractItemView* v = list_->details();
+  ASSERT_EQ(wmActivateView(tlvListOfWidget(list_)), stOk);
+  int questions = 0;
+  std::string asked;
+  const auto answer = [&](const char* button) {
+    testui::clickWhenShown("messageBox", button, [&](QWidget* box) {
+      ++questions;
+      if (auto* m = qobject_cast<QMessageBox*>(box)) asked = m->text().toStdString();
+    }, 60000);
+  };
+
+  // The unplaced photo alone, no pin: nothing asked, nothing written.
+  v->setCurrentIndex(rowNamed(v->model(), "p01.jpg"));
+  testui::pumpUntil([] { return false; }, 300);  // the map follows the selection first
+  mvClearPin(map);
+  ASSERT_FALSE(mvIsLocationSet(map));
+  answer("no");  // stays armed: it answers the first question below
+  tag->trigger();
+  testui::pumpUntil([] { return false; }, 300);
+  EXPECT_EQ(questions, 0);
+  EXPECT_EQ(latitudes(), std::vector<std::string>{"48.5"});
+
+  // Both photos and a pin: the question, answered No, then Yes.
+  v->selectAll();
+  testui::pumpUntil([] { return false; }, 300);
+  ASSERT_EQ(mvSetLocation(map, 35.25, 139.5, true), stOk);
+  tag->trigger();
+  ASSERT_EQ(questions, 1);
+  EXPECT_NE(asked.find("already have GPS coordinates"), std::string::npos) << asked;
+  testui::pumpUntil([] { return false; }, 300);
+  EXPECT_EQ(latitudes(), std::vector<std::string>{"48.5"}) << "No wrote nothing";
+  answer("yes");
+  tag->trigger();
+  ASSERT_EQ(questions, 2);
+  EXPECT_TRUE(until([&] { return latitudes() == std::vector<std::string>(2, "35.25"); }, 120000));
+  EXPECT_EQ(tagValues(dir, "-GPSLongitude"), std::vector<std::string>(2, "139.5"));
 }
 
 }  // namespace

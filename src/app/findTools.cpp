@@ -51,7 +51,7 @@ void noToken(const Token&) {}
 
 constinit serviceTable<amDuplicateHooks> g_duplicates{{fdHasResults, fdHasDuplicates, fdHasUniques,
                                                        fdDuplicatesList, fdUniquesList, nothing,
-                                                       clearDuplicateResults, nothing, noToken, noToken}};
+                                                       clearDuplicateResults, nothing, noToken, noToken, nothing}};
 
 const amDuplicateHooks& dups() { return g_duplicates.get(); }
 
@@ -158,7 +158,7 @@ QMenu* duplicateToolsMenu() {
     uiMenuInsertSubmenu(m, cmdDelete, del, title);
     uiMenuRemove(m, cmdDelete);
   }
-  if (!dups().hasResults()) uiMenuGrey(m, cmdPurgeResults, true);
+  if (!dups().hasResults()) uiMenuGreyAll(m, {cmdPurgeResults, cmdResultsTreeWindow});
   if (!dups().hasDuplicates())
     uiMenuGreyAll(m, {cmdShowDuplicatesWindow, cmdAlbumOfDuplicates, cmdExportDuplicates, cmdShowAllWindow,
                       cmdShowWithDuplicatesWindow, cmdAlbumOfWithDuplicates, cmdExportWithDuplicates});
@@ -236,6 +236,9 @@ uint8_t duplicateCommand(uint32_t command) {
       return 1;
     case cmdShowDuplicates:
       dups().showInPane(amDuplicateToken(tokenKindDupResults));
+      return 1;
+    case cmdResultsTreeWindow:
+      if (dups().hasResults()) dups().showTreeInNewWindow();
       return 1;
     case cmdShowUniques:
       dups().showInPane(amDuplicateToken(tokenKindUniques));
@@ -375,7 +378,7 @@ constexpr actCommand kToolsCommands[] = {
     {cmdDuplicateCollection, 0, "find.duplicate", toolsCommand},
     {cmdNewDuplicateSearch, cmdPurgeResults, "duplicates.search", toolsCommand},
     {cmdShowWithDuplicatesWindow, cmdExportWithDuplicates, "duplicates.withDuplicates", toolsCommand},
-    {cmdShowDuplicates, cmdShowAllWindow, "duplicates.duplicates", toolsCommand},
+    {cmdShowDuplicates, cmdResultsTreeWindow, "duplicates.duplicates", toolsCommand},
     {cmdShowUniques, cmdExportUniques, "duplicates.uniques", toolsCommand},
     {cmdDeleteWithDuplicates, cmdDeleteUniques, "duplicates.delete", toolsCommand},
 };

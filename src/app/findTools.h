@@ -43,12 +43,15 @@ struct amDuplicateHooks {
   // shown in a new list window.
   void (*showInPane)(const Token& t);
   void (*showInNewWindow)(const Token& t);
+  // The results tree in a tree explorer window of its own.
+  void (*showTreeInNewWindow)();
   static constexpr auto members() {
     return std::tuple{&amDuplicateHooks::hasResults,      &amDuplicateHooks::hasDuplicates,
                       &amDuplicateHooks::hasUniques,      &amDuplicateHooks::duplicatesList,
                       &amDuplicateHooks::uniquesList,     &amDuplicateHooks::newSearch,
                       &amDuplicateHooks::clearResults,    &amDuplicateHooks::refreshLabels,
-                      &amDuplicateHooks::showInPane,      &amDuplicateHooks::showInNewWindow};
+                      &amDuplicateHooks::showInPane,      &amDuplicateHooks::showInNewWindow,
+                      &amDuplicateHooks::showTreeInNewWindow};
   }
 };
 const amDuplicateHooks& amDuplicatesUp();
@@ -64,9 +67,9 @@ Token amDuplicateToken(uint16_t kind);
 // criteria show; Save, Rename, Duplicate and Delete greyed for the unsaved
 // finds 23846 to 23848; "PopOut" with the find pane docked, else "Dock"),
 // "DuplicateFindTools" for kinds 84 to 88 (its Delete a popup of the three
-// clean-ups, greyed while option 470 is off; Purge greyed without results,
-// the duplicates and uniques entries without their lists). Null for other
-// kinds. The caller owns the menu.
+// clean-ups, greyed while option 470 is off; Purge and the results tree in
+// a new window greyed without results, the duplicates and uniques entries
+// without their lists). Null for other kinds. The caller owns the menu.
 QMenu* amFindToolsMenu(int64_t viewId, const Token& t);
 
 // Shows the menu for the view's token (-1: the centre slot's view) at the

@@ -588,6 +588,7 @@ TEST_F(FindTools, TheDuplicatesMenuFollowsTheResultsAndTheFileDeletion) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->objectName(), "duplicateToolsMenu");
     EXPECT_TRUE(greyed(m.get(), 41101));
+    EXPECT_TRUE(greyed(m.get(), 41125)) << "no results tree to show";
     for (uint32_t c : duplicatesEntries) EXPECT_TRUE(greyed(m.get(), c)) << c;
     for (uint32_t c : uniquesEntries) EXPECT_TRUE(greyed(m.get(), c)) << c;
     for (uint32_t c : {41100u, 41120u, 41130u}) EXPECT_FALSE(greyed(m.get(), c)) << c;
@@ -616,6 +617,7 @@ TEST_F(FindTools, TheDuplicatesMenuFollowsTheResultsAndTheFileDeletion) {
   std::unique_ptr<QMenu> m(amFindToolsMenu(-1, amDuplicateToken(tokenKindUniques)));
   ASSERT_NE(m, nullptr);
   EXPECT_FALSE(greyed(m.get(), 41101));
+  EXPECT_FALSE(greyed(m.get(), 41125));
   for (uint32_t c : duplicatesEntries) EXPECT_TRUE(greyed(m.get(), c)) << c;
   for (uint32_t c : uniquesEntries) EXPECT_FALSE(greyed(m.get(), c)) << c;
   auto* del = m->findChild<QMenu*>("duplicatesDeleteMenu");

@@ -425,6 +425,7 @@ constexpr actCommand kCommands[] = {
     {cmdExportPhotos, 0, "item.exportPhotos", byNumber<mainFileToolCommand>},
     {cmdGeotagEarthView, 0, "item.geotagFromEarth", byNumber<mainFileToolCommand>},
     {cmdGeotagMapWindow, 0, "item.geotagFromMap", byNumber<mainFileToolCommand>},
+    {cmdGeotagFromMapInspector, 0, "item.geotagFromMapInspector", byNumber<mainFileToolCommand>},
     {cmdRemoveGeotag, 0, "item.removeGeotag", byNumber<mainFileToolCommand>},
     {cmdRemoveGpsFromFiles, 0, "item.removeGps", byNumber<mainFileToolCommand>},
     {cmdRecodeIptc, 0, "item.recodeIptc", byNumber<mainFileToolCommand>},

@@ -5,12 +5,15 @@
 
 #include "app/appManager.h"
 #include "app/findTools.h"
+#include "app/mainExplorers.h"
 #include "app/mainHooks.h"
 #include "findui/findDuplicates/findDuplicates.h"
 #include "findui/findDuplicates/model/dupResults.h"
 #include "findui/findDuplicates/model/dupSearch.h"
 #include "inspector/ispItemSections.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/display.h"
+#include "uiservices/qtStrings.h"
 #include "views/panes/windowPanes.h"
 #include "views/token/tokenTreeView.h"
 #include "views/window/windowManager.h"
@@ -49,6 +52,38 @@ void summary(ispDuplicatesSummary* out, bool withReport) {
 
 void clearDuplicates() { fdClearResults(true); }
 
+// The nodes under a node of the results tree, with their texts, copied
+// under the same tokens into another tree.
+void copyNodes(const treeRecord& from, uint32_t node, const Token& parent, uint32_t to) {
+  for (uint32_t child : from.nodes->children(node)) {
+    const Token t = from.nodes->nodeToken(child);
+    if (ttvAddToken(to, t, parent, false, false, false, false) != stOk) continue;
+    strBlock text = strFromQt(from.nodes->nodeText(child));
+    ttvSetNodeText(to, t, text);
+    memFreeDA(&text);
+    copyNodes(from, child, t, to);
+  }
+}
+
+// The results tree of the duplicates pane in a tree explorer window of its
+// own, with the pane's receivers; the failure sound without results.
+void resultsInNewWindow() {
+  const int64_t docked = wmPaneViewId(paneDuplicates);
+  const treeRecord* from = docked > 0 ? ttvRecordOf(uint32_t(docked)) : nullptr;
+  if (!from || from->nodes->childCount(ttvNoNode) == 0) {
+    dspBeep(dspSoundFailure);
+    return;
+  }
+  const Token root = wmPaneToken(paneDuplicates, 0);
+  const uint32_t tree = mainOpenTreeExplorer(paneDuplicates, root, 8842, amConnectPaneView);
+  if (!tree) {
+    dspBeep(dspSoundFailure);
+    return;
+  }
+  copyNodes(*from, ttvNoNode, Token{}, tree);
+  ttvExpandRoot(tree);
+}
+
 // The duplicates pane's tree, made with the app manager as its owner, and
 // shown with the results' token.
 uint32_t resultTree() {
@@ -74,6 +109,7 @@ void mainRegisterDuplicates() {
   d.refreshLabels = fdRefreshNodeTexts;
   d.showInPane = showInPane;
   d.showInNewWindow = showInNewWindow;
+  d.showTreeInNewWindow = resultsInNewWindow;
   setAmDuplicateHooks(&d);
   ispFindHooks i{};
   i.duplicatesSummary = summary;

@@ -217,6 +217,35 @@ TEST_F(shell, FindDuplicatesFromItsCommandFillsThePaneAndPurgeEmptiesIt) {
       << (rowsOf(all) ? namesIn(rowsOf(all)).join(", ").toStdString() : std::string("no list"));
   testui::saveScreenshot(all, "duplicatesShowAllWindow");
   all->close();
+  // And "Show Results Tree In New Window": the results tree copied into a
+  // tree window of its own; the pane's id still names the docked tree, and
+  // the window leaves the table when closed.
+  ASSERT_TRUE(uiMenuFind(groupMenu.get(), cmdResultsTreeWindow)->isEnabled());
+  viewNotice showTree = notice(groupToken, cmdResultsTreeWindow);
+  emit dupTree->menuChosen(showTree);
+  EXPECT_EQ(showTree.answer, 1);
+  QWidget* treeWindow = nullptr;
+  ASSERT_TRUE(until([&] {
+    for (QWidget* e : explorers())
+      if (e->findChild<tokenTreeWidget*>()) treeWindow = e;
+    return treeWindow != nullptr;
+  }));
+  EXPECT_EQ(treeWindow->windowTitle(), "Find Duplicates");
+  auto* copy = treeWindow->findChild<tokenTreeWidget*>();
+  ASSERT_EQ(copy->model()->rowCount(), 1);
+  const QModelIndex copyRoot = copy->model()->index(0, 0);
+  EXPECT_EQ(copyRoot.data().toString(), root.data().toString());
+  ASSERT_EQ(copy->model()->rowCount(copyRoot), 2);
+  EXPECT_EQ(copy->model()->rowCount(copy->model()->index(0, 0, copyRoot)), 5);
+  EXPECT_EQ(wmPaneViewId(paneDuplicates), int64_t(dupView));
+  const wmWinInfo floating = wmGetWinInfo(0, 0, treeWindow, 0, 0);
+  EXPECT_EQ(floating.paneId, uint32_t{paneDuplicates});
+  EXPECT_EQ(floating.viewKind, uint32_t{vkExplorer});
+  testui::saveScreenshot(treeWindow, "duplicatesTreeExplorer");
+  treeWindow->close();
+  EXPECT_TRUE(until([&] { return !wmPresent(wmGetWinInfo(0, 0, nullptr, floating.viewId, 0)); }));
+  EXPECT_TRUE(wmDuplicatesPaneExists());
+
 
   // With the pane present Ctrl+D shows or hides it; Purge empties it.
   EXPECT_EQ(mainOnCommand(40099), 1);

@@ -8,9 +8,12 @@
 #include "app/debugFileCommands.h"
 #include "app/mainWindow.h"
 #include "catalogmedia/itemGeotags.h"
+#include "catalogmedia/itemPositions.h"
 #include "core/log.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "findui/map/mapPane.h"
+#include "findui/map/model/mapView.h"
 #include "scan/driveEngine.h"
 #include "system/fileTypeEngine.h"
 #include "tools/exiftoolEngine.h"
@@ -23,8 +26,6 @@
 
 namespace {
 
-// The geotag sources of the commands.
-constexpr uint32_t sourceEarthView = 2348, sourceMapWindow = 2347;
 // A touch of the file's time by the option.
 constexpr uint8_t byOption = 0xFF;
 
@@ -78,12 +79,33 @@ uint8_t exportPhotos() {
   return 1;
 }
 
+// Files that have a position already are written over only when the user
+// says Yes (22033); without such a file nothing is asked.
+bool mayOverwritePositions(const std::vector<Token>& tokens) {
+  for (const Token& t : tokens)
+    if (gpsTokenHasPosition(t)) return dspAskMsg(22033) == uiAnswerYes;
+  return true;
+}
+
+// The position of the source: Google Earth's view and the RorOdoved's centre
+// their engines fetch themselves; the map pane's pin goes as given
+// coordinates. False when the map holds no pin.
+bool positionOf(uint32_t source, double* latitude, double* longitude) {
+  *latitude = *longitude = 0;
+  if (source != xftSourceGiven) return true;
+  const uint32_t map = mapPaneViewId();
+  return map && mvIsLocationSet(map) && mvGetPosition(map, mvWhichPin, latitude, longitude, nullptr) == stOk;
+}
+
 uint8_t geotag(uint32_t source) {
   selection s;
   if (s.tokens.empty()) return 1;
+  if (!mayOverwritePositions(s.tokens)) return 1;
+  double latitude = 0, longitude = 0;
+  if (!positionOf(source, &latitude, &longitude)) return 1;
   const bool single = s.tokens.size() == 1;
-  const statusCode st = single ? tagToken(s.current, source, true, 0, 0, 0, 0, 0, 0, byOption, true)
-                               : tagTokenList(&s.list, source, 0, 0, 0, 0, 0, 0);
+  const statusCode st = single ? tagToken(s.current, source, true, longitude, latitude, 0, 0, 0, 0, byOption, true)
+                               : tagTokenList(&s.list, source, longitude, latitude, 0, 0, 0, 0);
   if (st == stNoMapPosition || st == stNoEarthView) dspErrCouldNotSaveMsg(uint32_t(st), false, 0, &s.current);
   else if (st != stOk) dspErrCouldNotSaveMsg(22037, false, 0, &s.current);
   else if (single) dspBeep(dspSoundDone);  // a list run reports its own end
@@ -162,8 +184,9 @@ uint8_t extractAudio() {
 uint8_t mainFileToolCommand(uint16_t commandId) {
   switch (commandId) {
     case cmdExportPhotos: return exportPhotos();
-    case cmdGeotagEarthView: return geotag(sourceEarthView);
-    case cmdGeotagMapWindow: return geotag(sourceMapWindow);
+    case cmdGeotagEarthView: return geotag(xftSourceEarthView);
+    case cmdGeotagMapWindow: return geotag(xftSourceMapWindow);
+    case cmdGeotagFromMapInspector: return geotag(xftSourceGiven);
     case cmdRemoveGeotag:
     case cmdRemoveGpsFromFiles: return removeGpsFromFiles();
     case cmdRecodeIptc: return recodeIptc(false);

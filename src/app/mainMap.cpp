@@ -4,14 +4,25 @@
 #include "database/tokenEngine.h"
 #include "findui/map/geoFind.h"
 #include "findui/map/mapPane.h"
+#include "findui/map/model/mapView.h"
+#include "frame/submenus/submenus.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
 #include "views/window/windowManager.h"
 
+// The Location submenu offers the geotag of a source that holds a position:
+// the map pane's pin, the RorOdoved's centre.
 void mainRegisterMap() {
   mapPaneRegister();
   geoRegisterPane();
   amRegisterMapCommands();
+  dspSubmenuHooks h{};
+  h.mapPaneHasLocation = [] {
+    const uint32_t map = mapPaneViewId();
+    return map != 0 && mvIsLocationSet(map);
+  };
+  h.rorOdovedHasLocation = [] { return wmPanePosition(paneRorOdoved, nullptr, nullptr, nullptr) == stOk; };
+  mergeDspSubmenuHooks(h);
 }
 
 void amShowInRorOdoved(const Token& t) {

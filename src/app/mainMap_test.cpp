@@ -112,6 +112,8 @@ TEST_F(mainMap, ShowMapOpensThePaneThatFollowsTheSelectedPhoto) {
     const QModelIndex row = rowNamed(v->model(), QString::fromStdString(p.name));
     ASSERT_TRUE(row.isValid()) << namesIn(listOf(w.get())).join(",").toStdString();
     v->setFocus();
+    // The list is the active view whether or not the focus reached it.
+    ASSERT_EQ(wmActivateView(tlvListOfWidget(list)), stOk);
     v->setCurrentIndex(row);
 
     ASSERT_TRUE(until([&] { return mvIsLocationSet(map->viewId()) && std::abs(mvRecord(map->viewId())->pinLatitude - p.latitude) < 1e-4; }))

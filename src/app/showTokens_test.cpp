@@ -171,12 +171,49 @@ TEST_F(shell, OpenInNewWindowShowsTheContentsInAnExplorerWindow) {
   ASSERT_TRUE(until([&] { return rowsOf(second) && namesIn(rowsOf(second)) == QStringList({"notes.txt"}); }));
   EXPECT_EQ(wmAllWindows().size(), records + 2);
 
+  // Its list's "Show Parent" shows the folder's parent in that window; the
+  // item list stays where it was.
+  const QStringList itemRows = namesIn(listOf(w.get()));
+  auto* secondList = second->findChild<tokenListWidget*>();
+  chooseWhenShown(cmdGoUp);
+  rightClick(secondList, rowNamed(rowsOf(second), "notes.txt"));
+  EXPECT_TRUE(until([&] { return namesIn(rowsOf(second)) == QStringList({"beach.txt", "day one"}); }))
+      << namesIn(rowsOf(second)).join(",").toStdString();
+  EXPECT_EQ(namesIn(listOf(w.get())), itemRows);
+
   // Closed, each leaves the window table.
   first->close();
   EXPECT_TRUE(until([&] { return wmAllWindows().size() == records + 1; }));
   EXPECT_FALSE(wmPresent(wmGetWinInfo(0, 0, nullptr, r.viewId, 0)));
   second->close();
   EXPECT_TRUE(until([&] { return wmAllWindows().size() == records; }));
+}
+
+// An explorer window over a catalog shows the file that File › Update found
+// in its folder afterwards, as the item list does.
+TEST_F(shell, AnExplorerWindowFollowsAnUpdateOfItsCatalog) {
+  mainRegisterExplorers();
+  auto w = started();
+  const std::string folder = writeTree();
+  const QModelIndex root = catalogOf(w.get(), folder);
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(tree->model()->index(0, 0, root));
+  ASSERT_TRUE(until([&] { return listOf(w.get())->rowCount() == 2; }));
+  QAction* open = uiCommandAction(cmdShowInNewWindow);
+  open->setEnabled(true);
+  open->trigger();
+  ASSERT_EQ(explorers().size(), 1u);
+  QWidget* shown = explorers().front();
+  ASSERT_TRUE(until([&] { return rowsOf(shown) && rowsOf(shown)->rowCount() == 2; }));
+
+  testenv::writeFile(folder + "/shells.txt", "found on the beach");
+  ASSERT_EQ(mainOnCommand(cmdUpdate), 1);
+  ASSERT_TRUE(until([&] { return scnRunningScans() == 0; }));
+  EXPECT_TRUE(until([&] {
+    return !explorers().empty() && rowsOf(explorers().front()) &&
+           namesIn(rowsOf(explorers().front())) == QStringList({"beach.txt", "day one", "shells.txt"});
+  })) << (explorers().empty() ? std::string("closed") : namesIn(rowsOf(explorers().front())).join(",").toStdString());
 }
 
 }  // namespace

@@ -589,9 +589,6 @@ uint8_t liCopyTo(uint32_t, const actTarget& a) {
   return 1;
 }
 
-// "GeoTag with current mapInspector location": the map pane holds none.
-uint8_t liGeotagFromMapInspector(uint32_t, const actTarget&) { return 1; }
-
 // "Copy Geotag": the location the selected items share; "Paste Geotag".
 uint8_t liGeotagClipboard(uint32_t command, const actTarget& a) {
   DA list = amTokenList(selectionOf(a).tokens);
@@ -611,6 +608,20 @@ uint8_t liEditStoredSettings(uint32_t, const actTarget& a) {
 uint8_t liMainMenu(uint32_t command, const actTarget& a) {
   if (a.viewId) wmActivateView(a.viewId);
   return mainOnCommand(uint16_t(command));
+}
+
+// "Show Parent": an explorer window shows the parent of its container in
+// place; the item list goes up as the main menu's "Up One Level" does. 0
+// either way (the list has no step of its own for it).
+uint8_t liShowParent(uint32_t command, const actTarget& a) {
+  if (a.paneId != paneListExplorer) {
+    liMainMenu(command, a);
+    return 0;
+  }
+  Token container = a.parent;
+  Token parent = tokenParent(tokenNormalize(container, false));
+  if (tokenIsValidKind(parent)) amShowTokenInWindow(a.paneId, a.viewId, parent);
+  return 0;
 }
 
 uint8_t liLabel(uint32_t command, const actTarget& a) {
@@ -675,7 +686,7 @@ constexpr actCommand kListCommands[] = {
     {cmdRemoveFromAlbum, 0, "edit.removeFromAlbum", liDelete},
     {cmdDeleteWithDuplicates, cmdDeleteUniques, "duplicates.cleanUp", liDuplicateCleanUp},
     {cmdCopyItemsTo, 0, "item.copyTo", liCopyTo},
-    {cmdGeotagFromMapInspector, 0, "item.geotagFromMapInspector", liGeotagFromMapInspector},
+    {cmdGeotagFromMapInspector, 0, "item.geotagFromMapInspector", liMainMenu},
     {cmdCopyGeotag, cmdPasteGeotag, "item.geotagClipboard", liGeotagClipboard},
     {cmdEditStoredSettings, 0, "catalog.editStoredSettings", liEditStoredSettings},
     {amRotateRight, amRotateLeft, "item.rotate", liMainMenu},
@@ -691,7 +702,7 @@ constexpr actCommand kListCommands[] = {
     {dspCmdLabelNone, dspCmdLabelNone + 16, "item.label", liLabel},
     {cmdFindInFolderFirst, cmdFindInFolderLast, "find.inFolder", liFindInFolder},
     {cmdShowInNewWindow, 0, "view.newWindow", trNewWindow},
-    {cmdGoUp, 0, "view.history", liMainMenu},
+    {cmdGoUp, 0, "view.history", liShowParent},
 };
 
 }  // namespace

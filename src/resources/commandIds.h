@@ -166,6 +166,7 @@ enum : uint16_t {
   cmdAlbumOfDuplicates = 41122,
   cmdExportDuplicates = 41123,
   cmdShowAllWindow = 41124,
+  cmdResultsTreeWindow = 41125,     // "Show Results &Tree In New Window"
   cmdShowUniques = 41130,
   cmdShowUniquesWindow = 41131,
   cmdAlbumOfUniques = 41132,

@@ -172,6 +172,7 @@ constexpr menuEntry kDuplicateFindTools[] = {
     separator(),
     item(41120, u"Show &Duplicates"),
     item(41124, u"Show &All Duplicate Items In New Window"),
+    item(41125, u"Show Results &Tree In New Window"),
     separator(),
     item(41110, u"Show &Items with Duplicates In New Window"),
     item(41111, u"Save I&tems with Duplicates As New Album"),

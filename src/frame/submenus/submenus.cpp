@@ -33,6 +33,7 @@ bool isItemOrHit(const Token& t) { return t.kind == tokenKindItem || t.kind == t
 
 const dspSubmenuHooks& dspSubmenuUp() { return g_hooks.get(); }
 void setDspSubmenuHooks(const dspSubmenuHooks* t) { g_hooks.set(t); }
+void mergeDspSubmenuHooks(const dspSubmenuHooks& t) { g_hooks.merge(t); }
 
 dspMenuModel dspCopyMenu(const Token& t) {
   dspMenuModel m;

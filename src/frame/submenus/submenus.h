@@ -38,6 +38,8 @@ struct dspSubmenuHooks {
 const dspSubmenuHooks& dspSubmenuUp();
 // Null members keep their defaults; nullptr restores them all.
 void setDspSubmenuHooks(const dspSubmenuHooks* t);
+// Registers the non-null members over the table in use (the others stay).
+void mergeDspSubmenuHooks(const dspSubmenuHooks& t);
 
 // "Copy": the basic entries (Name, Path, Folder Path, Comment); for items,
 // found items and the empty token the item group (Preview, Tags, Content,

@@ -212,7 +212,9 @@ wmWinInfo wmGetWinInfo(uint32_t windowNumber, uint32_t paneId, const QWidget* wi
     return at < 0 ? wmWinInfo{} : t[at];
   }
   // A given handle, view id or second id decides alone; the pane id, which
-  // several explorer windows share, only when none of them is given.
+  // several explorer windows share, only when none of them is given. The
+  // duplicates pane's id names its docked tree: its tree explorer windows
+  // are found by their handle or ids only.
   bool byKey = window != nullptr || given(viewId) || given(secondId);
   const wmWinInfo* found = nullptr;
   for (const wmWinInfo& r : t) {
@@ -221,7 +223,7 @@ wmWinInfo wmGetWinInfo(uint32_t windowNumber, uint32_t paneId, const QWidget* wi
       match = (window && r.window && r.window.data() == window) || (given(viewId) && r.viewId == viewId) ||
               (given(secondId) && r.secondId == secondId);
     else
-      match = paneId != 0 && r.paneId == paneId;
+      match = paneId != 0 && r.paneId == paneId && !(paneId == paneDuplicates && r.viewKind == vkExplorer);
     if (match) found = &r;
   }
   return found ? *found : wmWinInfo{};

@@ -223,7 +223,9 @@ statusCode wmSetWinCommands(uint32_t windowNumber, uint16_t menuCommand, uint16_
 // than 0 and -1 finds the record alone. Otherwise a given window handle,
 // view id or second id (0 and -1 count as not given) decides: the last record
 // in table order whose non-zero handle, view id or second id equals one of
-// them; only when none of the three is given, the last record of the pane id.
+// them; only when none of the three is given, the last record of the pane id
+// (for the duplicates pane 98766 its docked tree, never one of its tree
+// explorer windows).
 wmWinInfo wmGetWinInfo(uint32_t windowNumber, uint32_t paneId, const QWidget* window, uint32_t viewId,
                        uint32_t secondId);
 // Removes a record: 0; -1 for an empty table or number -1; stNotFound when the

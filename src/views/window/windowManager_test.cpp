@@ -202,6 +202,16 @@ TEST_F(WindowTable, LookupRules) {
   EXPECT_EQ(wmPaneShown(nullptr, paneStatusBar), 0);
   EXPECT_EQ(wmWindowInSlot(8), 0u);
   EXPECT_EQ(wmDuplicatesPaneExists(), 0);
+  // The duplicates pane's id names its docked tree, never a tree explorer
+  // window opened after it; that one is found by its handle.
+  QWidget floating;
+  const uint32_t docked = addWindow(vkTokenTree, paneDuplicates, 3, nullptr, 21, 1, 0);
+  EXPECT_EQ(wmDuplicatesPaneExists(), 1);
+  const uint32_t explorer = addWindow(vkExplorer, paneDuplicates, 6, &floating, 22, 1, 503);
+  EXPECT_EQ(wmPaneViewId(paneDuplicates), 21);
+  EXPECT_EQ(wmGetWinInfo(0, 0, &floating, 0, 0).windowNumber, explorer);
+  wmRemoveWindow(docked);
+  EXPECT_EQ(wmDuplicatesPaneExists(), 0) << "a tree explorer alone is no duplicates pane";
   // A destroyed widget leaves a null handle, never a dangling one.
   {
     auto* gone = new QWidget;
