@@ -109,23 +109,37 @@ TEST_F(shell, BackForwardAndUpReturnToThePlacesShownAndSelectThePlaceLeft) {
 namespace {
 
 // The explorer windows open, visible, with their object name (the newest last).
+// The shell with the explorer windows registered, as the program's entry
+// does, and the explorer window that the main menu's "Open In New Window"
+// opens over the catalog of a folder (the catalog selected in the tree and
+// its rows in the item list first); null when it did not open.
+class explorerWindows : public shell {
+ protected:
+  void SetUp() override {
+    shell::SetUp();
+    mainRegisterExplorers();
+  }
+  QWidget* explorerOfCatalog(mainWindow* w, const std::string& folder, int rows) {
+    const QModelIndex root = catalogOf(w, folder);
+    if (!root.isValid()) return nullptr;
+    QTreeView* tree = treeOf(w);
+    tree->setCurrentIndex(tree->model()->index(0, 0, root));
+    if (!until([&] { return listOf(w)->rowCount() == rows; })) return nullptr;
+    QAction* open = uiCommandAction(cmdShowInNewWindow);
+    open->setEnabled(true);
+    open->trigger();
+    return explorers().size() == 1 ? explorers().front() : nullptr;
+  }
+};
+
 // An explorer window over a catalog of corpus photos, opened from the main
 // menu's "Open In New Window" (skipped without the corpus).
-TEST_F(shell, AnExplorerWindowShowsACorpusCatalog) {
+TEST_F(explorerWindows, AnExplorerWindowShowsACorpusCatalog) {
   const std::string photos = corpusPhotoCopies();
   if (photos.empty()) GTEST_SKIP() << "no corpus";
-  mainRegisterExplorers();
   auto w = started();
-  const QModelIndex root = catalogOf(w.get(), photos);
-  ASSERT_TRUE(root.isValid());
-  QTreeView* tree = treeOf(w.get());
-  tree->setCurrentIndex(tree->model()->index(0, 0, root));
-  ASSERT_TRUE(until([&] { return listOf(w.get())->rowCount() == 2; }));
-  QAction* open = uiCommandAction(cmdShowInNewWindow);
-  open->setEnabled(true);
-  open->trigger();
-  ASSERT_EQ(explorers().size(), 1u);
-  QWidget* shown = explorers().front();
+  QWidget* shown = explorerOfCatalog(w.get(), photos, 2);
+  ASSERT_NE(shown, nullptr);
   ASSERT_TRUE(until([&] {
     return rowsOf(shown) && namesIn(rowsOf(shown)) == QStringList({"Canon_40D.jpg", "Nikon_COOLPIX_P1.jpg"});
   }));
@@ -191,20 +205,11 @@ TEST_F(shell, OpenInNewWindowShowsTheContentsInAnExplorerWindow) {
 
 // An explorer window over a catalog shows the file that File › Update found
 // in its folder afterwards, as the item list does.
-TEST_F(shell, AnExplorerWindowFollowsAnUpdateOfItsCatalog) {
-  mainRegisterExplorers();
+TEST_F(explorerWindows, AnExplorerWindowFollowsAnUpdateOfItsCatalog) {
   auto w = started();
   const std::string folder = writeTree();
-  const QModelIndex root = catalogOf(w.get(), folder);
-  ASSERT_TRUE(root.isValid());
-  QTreeView* tree = treeOf(w.get());
-  tree->setCurrentIndex(tree->model()->index(0, 0, root));
-  ASSERT_TRUE(until([&] { return listOf(w.get())->rowCount() == 2; }));
-  QAction* open = uiCommandAction(cmdShowInNewWindow);
-  open->setEnabled(true);
-  open->trigger();
-  ASSERT_EQ(explorers().size(), 1u);
-  QWidget* shown = explorers().front();
+  QWidget* shown = explorerOfCatalog(w.get(), folder, 2);
+  ASSERT_NE(shown, nullptr);
   ASSERT_TRUE(until([&] { return rowsOf(shown) && rowsOf(shown)->rowCount() == 2; }));
 
   testenv::writeFile(folder + "/shells.txt", "found on the beach");
