@@ -6,6 +6,8 @@
 #include "findui/map/mapPane.h"
 #include "findui/map/model/mapView.h"
 #include "frame/submenus/submenus.h"
+#include "readers/image/gpsInfos.h"
+#include "tools/exiftoolEngine.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
 #include "views/window/windowManager.h"
@@ -23,6 +25,17 @@ void mainRegisterMap() {
   };
   h.rorOdovedHasLocation = [] { return wmPanePosition(paneRorOdoved, nullptr, nullptr, nullptr) == stOk; };
   mergeDspSubmenuHooks(h);
+  // "GeoTag with current RorOdoved location" takes the position it shows.
+  xftGeotagHooks g{};
+  g.currentPosition = [](geoPosition* out) {
+    double latitude = 0, longitude = 0;
+    if (wmPanePosition(paneRorOdoved, &latitude, &longitude, nullptr) != stOk) return false;
+    *out = geoPosition{};
+    out->latitude = latitude;
+    out->longitude = longitude;
+    return true;
+  };
+  xftSetGeotagHooks(&g);
 }
 
 void amShowInRorOdoved(const Token& t) {
