@@ -205,6 +205,22 @@ TEST_F(fileChanges, RatingsRunOnAWorkerAndStopAfterAFile) {
   EXPECT_EQ(five + std::count(now.begin(), now.end(), "3"), 20);
 }
 
+// No stars is a rating of its own: each file gets XMP rating 0 written, not
+// its rating taken away.
+TEST_F(fileChanges, TheRatingOfNoStarsIsWrittenAsZero) {
+  const std::string dir = uprightJpegs(2);
+  testenv::run({"exiftool", "-q", "-overwrite_original", "-XMP:Rating=4", "-ext", "jpg", dir});
+  auto w = selecting(dir, 2);
+  ASSERT_NE(w, nullptr);
+  QAction* none = uiCommandAction(cmdRatingFirst);
+  ASSERT_NE(none, nullptr);
+  none->setEnabled(true);
+  none->trigger();
+  EXPECT_TRUE(until([&] { return !shownProgress() && tagValues(dir, "-XMP:Rating") == std::vector<std::string>(2, "0"); },
+                    120000))
+      << testing::PrintToString(tagValues(dir, "-XMP:Rating"));
+}
+
 TEST_F(fileChanges, RemovingTheGeotagOfOneRowRunsOnAWorkerWithItsWindow) {
   const std::string dir = uprightJpegs(1);
   auto w = selecting(dir, 1);
