@@ -12,6 +12,10 @@
 #include <QFileInfo>
 #include <QContextMenuEvent>
 #include <QComboBox>
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTabWidget>
 #include <QRegularExpression>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,6 +23,7 @@
 #include "app/Holmvane.h"
 #include "app/mainFind.h"
 #include "core/conversion.h"
+#include "database/dbCatHeader.h"
 #include "database/dbItems.h"
 #include "findui/find/findWindows.h"
 #include "findui/find/model/findWindowRecords.h"
@@ -26,6 +31,7 @@
 #include "search/queryEngine.h"
 #include "database/dbTokenValues.h"
 #include "frame/menus/choiceLists.h"
+#include "frame/quickPreviewDialog.h"
 #include "frame/tokenPreview.h"
 #include "generatorlink/writeback/writeBack.h"
 #include "inspector/ispContentMenus.h"
@@ -33,9 +39,11 @@
 #include "inspector/ispInstall.h"
 #include "inspector/ispRecords.h"
 #include "inspector/ispRowServices.h"
+#include "inspector/ispSave.h"
 #include "inspector/ispShowing.h"
 #include "inspector/window/ispPane.h"
 #include "inspector/window/ispWindow.h"
+#include "recordingOpener.h"
 #include "shell_test.h"
 #include "system/uiServices.h"
 #include "uiservices/menus.h"
@@ -673,6 +681,13 @@ void rightClickEdit(QWidget* edit) {
   QApplication::sendEvent(target, &e);
 }
 
+// The right click on a row's value as the desktop delivers it: to an edit
+// as a context menu, to a shown value as a mouse click.
+void rightClickValue(QWidget* value) {
+  if (qobject_cast<QAbstractScrollArea*>(value) || qobject_cast<QLineEdit*>(value)) rightClickEdit(value);
+  else QTest::mouseClick(value, Qt::RightButton);
+}
+
 // A right click on the "File Name" row of a video shown beside the list
 // opens the content tools menu: the settings, Copy, the editing items, the
 // web look-ups of the title and the name and extension finds. Copy puts the
@@ -704,13 +719,20 @@ TEST_F(inspectorShell, ARightClickOnARowOpensItsContentToolsMenu) {
   QApplication::clipboard()->clear();
   QTest::mouseClick(value, Qt::RightButton);
   ASSERT_TRUE(until([&] { return seen; })) << "no menu";
-  // Editing is on: "Save Changes" and "Discard Changes"; the web look-ups
-  // have no handler yet.
-  EXPECT_EQ(entries, (QStringList{"Settings", "-", "44103", "-", "3779", "3780", "-", "(40161)", "(40160)", "(40162)",
-                                  "-", "45001", "45003"}))
+  // Editing is on: "Save Changes" and "Discard Changes"; the title's web
+  // look-ups, the name and extension finds.
+  EXPECT_EQ(entries, (QStringList{"Settings", "-", "44103", "-", "3779", "3780", "-", "40161", "40160", "40162", "-",
+                                  "45001", "45003"}))
       << entries.join(", ").toStdString();
   EXPECT_TRUE(until([&] { return QApplication::clipboard()->text() == QStringLiteral("clip.mp4"); }))
       << QApplication::clipboard()->text().toStdString();
+  // "Find on TheMovieDB" opens the movie database's search for the title.
+  {
+    recordingOpener opener;
+    chooseWhenShown(ispCmdFindOnMovieDb);
+    QTest::mouseClick(value, Qt::RightButton);
+    EXPECT_EQ(opener.opened(2), "1\nhttps://www.themoviedb.org/search?query=clip\n");
+  }
 
   // Copy Size in Bytes on the Size row: the file's byte count.
   const ispRow* size = nullptr;
@@ -1035,6 +1057,231 @@ TEST_F(inspectorShell, TwoSelectedPhotosShowTheirSharedAndVariousValues) {
   board.setPixmap(shot);
   board.resize(shot.size());
   testui::saveScreenshot(&board, "inspectorTwoPhotos");
+}
+
+}  // namespace
+
+namespace {
+
+// The preferences sheet's page when it shows next (0 until then), closed
+// with Cancel once read.
+int* preferencesPageWhenShown() {
+  static int page = 0;
+  page = 0;
+  auto* look = new QTimer;
+  QObject::connect(look, &QTimer::timeout, [look] {
+    auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!sheet || sheet->objectName() != QStringLiteral("Preferences")) return;
+    auto* pages = sheet->findChild<QTabWidget*>(QStringLiteral("pages"));
+    page = pages && pages->currentWidget() ? pages->currentWidget()->property("pageNumber").toInt() : -1;
+    look->stop();
+    look->deleteLater();
+    if (auto* cancel = sheet->findChild<QAbstractButton*>(QStringLiteral("cancel"))) cancel->click();
+    else sheet->reject();
+  });
+  look->start(20);
+  return &page;
+}
+
+// From the content tools menu of a photo: "Show stored preview" on the
+// picture opens the quick preview; on the "Read-Only" row of its 64-bit catalog the
+// extended format opens the Catalogs page of the preferences while its
+// notice was never shown, and afterwards turns the format on, checked.
+TEST_F(inspectorShell, ThePreviewAndTheExtendedFormatFromTheContentToolsMenu) {
+  const std::string folder = corpusPhotoCopies();
+  if (folder.empty()) GTEST_SKIP() << "no corpus";
+  // Catalogued in the extended format, which is then turned off: the
+  // catalog is read-only.
+  optSetBool(prfWriteExtendedCatalogs, 1);
+  optSetBool(spExtFmtWasWarned, 0);
+  auto w = started();
+  w->resize(1200, 900);
+  auto* list = folderShown(w.get(), folder, 2);
+  ASSERT_NE(list, nullptr);
+  optSetBool(prfWriteExtendedCatalogs, 0);
+  ispWindow* inspector = shownInspector();
+  ASSERT_NE(inspector, nullptr);
+  list->details()->setFocus();
+  list->details()->setCurrentIndex(rowNamed(list->details()->model(), "Canon_40D.jpg"));
+  auto rowOf = [](auto test) -> const ispRow* {
+    for (const ispSection& s : isp().sections)
+      for (const ispRow& r : s.rows)
+        if (test(r)) return &r;
+    return nullptr;
+  };
+  auto picture = [&] { return rowOf([](const ispRow& r) { return r.viewKind == ispKindPicture && r.secondWindow; }); };
+  auto readOnly = [&] { return rowOf([](const ispRow& r) { return r.labelId == 8701 && r.valueWindow; }); };
+  ASSERT_TRUE(until([&] { return picture() && readOnly(); }))
+      << "the photo of a read-only catalog, format " << dbCatFormat(isp().shown.id2);
+  testui::pumpUntil([] { return false; }, 300);
+
+  ASSERT_TRUE(tokenTestFlag(isp().shown, 13784)) << "a stored preview";
+  chooseWhenShown(ispCmdShowStoredPreview);
+  QTest::mouseClick(inspector->widgetOf(picture()->secondWindow), Qt::RightButton);
+  ASSERT_TRUE(until([] {
+    auto* preview = static_cast<QWidget*>(dspQuickPreviewWindow());
+    return preview && preview->isVisible();
+  })) << "no quick preview";
+  testui::saveScreenshot(static_cast<QWidget*>(dspQuickPreviewWindow()), "inspectorStoredPreview");
+  dspCloseQuickPreview();
+  ASSERT_TRUE(until([] { return dspQuickPreviewWindow() == nullptr; }));
+
+  bool seen = false;
+  const QStringList& entries = readMenuWhenShown(w.get(), "inspectorReadOnlyRowOfAnExtendedCatalog",
+                                                 ispCmdExtendedCatalogs, &seen);
+  int* page = preferencesPageWhenShown();
+  rightClickValue(inspector->widgetOf(readOnly()->valueWindow));
+  ASSERT_TRUE(until([&] { return seen; })) << "no menu";
+  EXPECT_EQ(entries.value(0), QString::number(ispCmdExtendedCatalogs)) << entries.join(", ").toStdString();
+  EXPECT_TRUE(until([&] { return *page != 0; }));
+  EXPECT_EQ(*page, 3);
+  EXPECT_EQ(optGetBool(prfWriteExtendedCatalogs), 0);
+
+  // The notice was shown: the entry turns the format on, and the catalog
+  // may be written.
+  optSetBool(spExtFmtWasWarned, 1);
+  chooseWhenShown(ispCmdExtendedCatalogs);
+  rightClickValue(inspector->widgetOf(readOnly()->valueWindow));
+  EXPECT_TRUE(until([] { return optGetBool(prfWriteExtendedCatalogs) == 1; }));
+  EXPECT_TRUE(until([&] { return picture() && !readOnly(); })) << "the Read-Only row stays";
+}
+
+}  // namespace
+
+namespace {
+
+// The main menu's entry of the command, from whichever menu holds it.
+QAction* menuBarEntry(QMainWindow* w, uint32_t command) {
+  for (QAction* top : w->menuBar()->actions())
+    if (QAction* a = top->menu() ? uiMenuFind(top->menu(), command) : nullptr) return a;
+  return nullptr;
+}
+
+// "Edit XMP/IPTC tags" and "Offline mode..." from the main menu flip their
+// options with their check marks; the inspector's IPTC/XMP fields of a photo
+// are editable only while tags editing is on.
+TEST_F(inspectorShell, EditTagsAndOfflineModeFromTheMainMenu) {
+  const std::string folder = corpusPhotoCopies();
+  if (folder.empty()) GTEST_SKIP() << "no corpus";
+  optSetBool(prfAllowEditIPTC, 1);
+  optSetBool(prfIsOffline, 0);
+  auto w = started();
+  auto* list = folderShown(w.get(), folder, 2);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(shownInspector(), nullptr);
+  list->details()->setFocus();
+  list->details()->setCurrentIndex(rowNamed(list->details()->model(), "Canon_40D.jpg"));
+  ASSERT_TRUE(until([] { return isp().shown.kind == tokenKindItem && isp().metadataWritable; }));
+  for (const auto& [command, option] : {std::pair{uint32_t(ispCmdEditTags), uint32_t(prfAllowEditIPTC)},
+                                        std::pair{uint32_t(cmdOfflineMode), uint32_t(prfIsOffline)}}) {
+    SCOPED_TRACE(command);
+    QAction* entry = menuBarEntry(w.get(), command);
+    ASSERT_NE(entry, nullptr);
+    const bool was = optGetBool(option) != 0;
+    entry->trigger();
+    EXPECT_EQ(optGetBool(option) != 0, !was);
+    EXPECT_TRUE(until([&] { return entry->isChecked() == !was; }));
+    if (command == ispCmdEditTags) {
+      EXPECT_TRUE(until([] { return !isp().metadataWritable; })) << "the fields stay editable";
+    }
+    entry->trigger();
+    EXPECT_EQ(optGetBool(option) != 0, was);
+    EXPECT_TRUE(until([&] { return entry->isChecked() == was && isp().metadataWritable; }));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Two JPEGs made by ImageMagick, the first tagged by exiftool in XMP (a
+// caption, keywords, a person, a city and a recording date at midnight), in
+// a fresh folder; empty when a tool is missing.
+std::string taggedAndPlainJpegs() {
+  if (!testenv::haveTool("exiftool") || !testenv::haveTool("convert-im6.q16")) return {};
+  const std::string dir = testenv::freshDir("tagged");
+  for (const char* name : {"tagged.jpg", "plain.jpg"})
+    if (testenv::run({"convert-im6.q16", "-size", "64x48", "xc:steelblue", dir + "/" + name}) != 0) return {};
+  if (testenv::run({"exiftool", "-q", "-overwrite_original", "-XMP-dc:Description=Boats at dawn",
+                    "-XMP-dc:Subject=sea", "-XMP-dc:Subject=boat", "-XMP-iptcExt:PersonInImage=Ann Lee",
+                    "-XMP-photoshop:City=Porto", "-XMP-photoshop:DateCreated=2024:05:17 00:00:00",
+                    dir + "/tagged.jpg"}) != 0)
+    return {};
+  return dir;
+}
+
+// The XMP values of the file that the record carries, as exiftool reads them.
+std::string xmpValues(const std::string& path) {
+  std::string out;
+  testenv::run({"exiftool", "-s", "-s", "-XMP-dc:Description", "-XMP-dc:Subject", "-XMP-iptcExt:PersonInImage",
+                "-XMP-photoshop:City", "-XMP-photoshop:DateCreated", path},
+               &out);
+  return out;
+}
+
+// Copy XMP record on the tagged photo's Caption row, then Paste XMP record
+// and Save on the untagged one's: the second file holds the first one's
+// values, the recording date still at midnight; "Edit Metadata Presets..."
+// of the row's presets submenu opens the presets window.
+TEST_F(inspectorShell, AnXmpRecordCopiedFromOnePhotoIsSavedIntoAnother) {
+  const std::string folder = taggedAndPlainJpegs();
+  if (folder.empty()) GTEST_SKIP() << "no exiftool or ImageMagick";
+  mainRegisterWriteBack();  // as the program's entry does
+  mainRegisterVocabularyWindows();
+  optSetBool(prfAllowEditIPTC, 1);
+  optSetBool(prfIsOffline, 0);
+  optSetBool(prfSortTags, 0);  // the keywords in the order the record gives them
+  auto w = started();
+  w->resize(1200, 900);
+  auto* list = folderShown(w.get(), folder, 2);
+  ASSERT_NE(list, nullptr);
+  ispWindow* inspector = shownInspector();
+  ASSERT_NE(inspector, nullptr);
+  auto captionOf = [](const char16_t* value) -> const ispRow* {
+    for (const ispSection& s : isp().sections)
+      for (const ispRow& r : s.rows)
+        if (r.fieldId == 2000 && r.valueWindow && (!value || r.valueText == value)) return &r;
+    return nullptr;
+  };
+  list->details()->setFocus();
+  list->details()->setCurrentIndex(rowNamed(list->details()->model(), "tagged.jpg"));
+  ASSERT_TRUE(until([&] { return captionOf(u"Boats at dawn") != nullptr; })) << "the tagged photo's caption";
+  QApplication::clipboard()->clear();
+  chooseWhenShown(ispCmdCopyXmpRecord);
+  rightClickValue(inspector->widgetOf(captionOf(nullptr)->valueWindow));
+  ASSERT_TRUE(until([] { return QApplication::clipboard()->text().startsWith(QStringLiteral("<IPTC>")); }));
+
+  list->details()->setCurrentIndex(rowNamed(list->details()->model(), "plain.jpg"));
+  ASSERT_TRUE(until([&] {
+    const Token t = isp().shown;
+    strBlock n = tokenGetText(t, 1);
+    const bool plain = strView(n) == u"plain.jpg";
+    memFreeDA(&n);
+    return plain && isp().editing && isp().metadataWritable && captionOf(nullptr);
+  })) << "the untagged photo, editable";
+  chooseWhenShown(ispCmdPasteXmpRecord);
+  rightClickValue(inspector->widgetOf(captionOf(nullptr)->valueWindow));
+  ASSERT_TRUE(until([&] { return ispHasEdits(); })) << "no pending edits after the paste";
+  chooseWhenShown(ispCmdSaveChanges);
+  rightClickValue(inspector->widgetOf(captionOf(nullptr)->valueWindow));
+  // The XMP toolkit writes a time of 00:00 as the day alone, which readers
+  // take as its first minute (never as noon).
+  std::string want = xmpValues(folder + "/tagged.jpg");
+  const size_t midnight = want.find("2024:05:17 00:00:00");
+  ASSERT_NE(midnight, std::string::npos) << want;
+  want.erase(midnight + 10, 9);
+  EXPECT_TRUE(until([&] { return xmpValues(folder + "/plain.jpg") == want; }, 120000))
+      << xmpValues(folder + "/plain.jpg") << "\nwanted\n" << want;
+
+  // The same row's presets submenu opens the presets window.
+  chooseWhenShown(ispCmdEditPresets);
+  rightClickValue(inspector->widgetOf(captionOf(nullptr)->valueWindow));
+  EXPECT_TRUE(until([] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* panel = top->findChild<QWidget*>(QStringLiteral("presetsPanel")); panel && panel->isVisible())
+        return true;
+    return false;
+  })) << "no presets window";
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST_F(shell, TheKeywordsWindowFiltersComposesAndIsRememberedAtTheQuit) {
   s_opened.clear();
   panel->onCommand(40138, co);
   ASSERT_EQ(s_opened.size(), 1u);
-  EXPECT_EQ(s_opened[0], "https://www.instagram.com/explore/tags/Rome%26Co/");
+  EXPECT_EQ(s_opened[0], "https://www.instagram.com/explore/tags/Rome%26Co");
   kwSetTagPageOpener(nullptr);
 
   // The tools menu's first line (no list file loaded yet) and checks.

@@ -102,8 +102,9 @@ bool apply(uint32_t id, const strBlock& value, xmpMeta& meta) {
         setDate(meta, 0);
         return true;
       }
-      // A text that is no date leaves the date as it is.
-      rwTime t = strToRwTime(value, strBlock{}, false);
+      // A text that is no date leaves the date as it is; a time of 00:00 is
+      // midnight, not a date without its time.
+      rwTime t = cnvDateText2RwTime(strDuplicateTemp(value));
       if (t == 0) return false;
       setDate(meta, t);
       return true;

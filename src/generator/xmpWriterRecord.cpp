@@ -83,8 +83,9 @@ int16_t xmpWSetFileXMPString(const strBlock& path, uint32_t id, const strBlock& 
       break;
     }
     case xmpIdDateCreated: {
-      // An empty text removes the date; one that is no date changes nothing.
-      rwTime t = strIsEmpty(value) != 0 ? 0 : strToRwTime(value, strBlock{}, false);
+      // An empty text removes the date; one that is no date changes nothing;
+      // a time of 00:00 is midnight.
+      rwTime t = strIsEmpty(value) != 0 ? 0 : cnvDateText2RwTime(strDuplicateTemp(value));
       st = strIsEmpty(value) == 0 && t == 0 ? xmpWNotStored : xmpWSetDateCreated(path, t, sidecar);
       break;
     }

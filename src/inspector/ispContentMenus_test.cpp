@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "core/conversion.h"
+#include "database/dbCodes.h"
+#include "database/database.h"
+#include "database/dbCatHeader.h"
+#include "scannedCatalogs.h"
 #include "inspector/ispLayout.h"
 #include "inspector/ispLookups.h"
 #include "inspector/ispTestRows_test.h"
@@ -296,6 +300,74 @@ TEST(ContentMenus, TheTagTextOfASelection) {
   const std::pair<std::u16string, std::u16string> cases[] = {
       {u"#beach@", u"beach"}, {u" sea side ", u"seaside"}, {u"@#x#@", u"#x#"}, {u"##", u""}, {u"a@b", u"a@b"}};
   for (const auto& [in, want] : cases) EXPECT_EQ(ispTagText(in), want) << std::string(in.begin(), in.end());
+}
+
+}  // namespace
+
+namespace {
+
+// The "Read-Only" row of a 64-bit catalog (or of one of its items) offers
+// the extended catalog format at the top, checked while option 555 is on; a
+// catalog of another format does not.
+TEST_F(ContentMenu, TheReadOnlyRowOfAnExtendedCatalog) {
+  scannedCatalogs lib;
+  const uint32_t folder = lib.folder(0, "Volumes");
+  const uint32_t cat = lib.scan("Archive", folder, {{"a.txt", "a"}});
+  const uint32_t oldCat = lib.scan("Old", folder, {{"b.txt", "b"}});
+  ASSERT_TRUE(cat && oldCat);
+  ASSERT_EQ(dbCatFormat(cat), catFormat64);
+  dbGetCatPtr(oldCat)->format = catFormat32;
+  isp().sections.push_back(ispMakeSection(ispSecInformation, {ispMakeRow(ispKindText, 0, 140, 8701, u"Yes")}));
+  const std::vector<std::string> plain{settings, "-", "44103 Copy", "-", "3780 Edit Values"};
+  auto withFormat = [&](bool checked) {
+    std::vector<std::string> all{std::string("40139 Enable Extended Catalog Format (xcf)") + (checked ? " [x]" : ""),
+                                 "-"};
+    all.insert(all.end(), plain.begin(), plain.end());
+    return all;
+  };
+  struct formatCase {
+    Token shown;
+    uint8_t option;
+    std::vector<std::string> want;
+  };
+  const formatCase cases[] = {
+      {Token{tokenKindCatalog, 0, cat, 0xFFFFFFFFu, 0}, 1, withFormat(true)},
+      {Token{tokenKindCatalog, 0, cat, 0xFFFFFFFFu, 0}, 0, withFormat(false)},
+      {Token{tokenKindItem, 0, cat, 1, 0}, 1, withFormat(true)},
+      {Token{tokenKindCatalog, 0, oldCat, 0xFFFFFFFFu, 0}, 1, plain},
+  };
+  for (const formatCase& c : cases) {
+    isp().shown = c.shown;
+    optSetBool(prfWriteExtendedCatalogs, c.option);
+    EXPECT_EQ(menuOf(140), c.want) << c.shown.kind << " " << c.shown.id2 << " " << int(c.option);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A catalog's byte-size rows offer "Copy Size in Bytes" right after "Copy";
+// its file size row also shows the byte count, grey, at the top.
+TEST_F(ContentMenu, TheByteSizeRowsOfACatalog) {
+  scannedCatalogs lib;
+  const uint32_t cat = lib.scan("Volume", lib.folder(0, "Volumes"), {{"a.txt", "a"}});
+  ASSERT_TRUE(cat);
+  CatHeader* h = dbGetCatPtr(cat);
+  h->capacity = 4000000000ull;
+  h->freeBytes = 1234567890ull;
+  h->catFileSize = 7654321ull;
+  isp().shown = Token{tokenKindCatalog, 0, cat, 0xFFFFFFFFu, 0};
+  isp().sections.push_back(ispMakeSection(ispSecInformation, {ispMakeRow(ispKindText, 0, 105, 8192, u"3.7 GB"),
+                                                              ispMakeRow(ispKindText, 0, 107, 8341, u"1.1 GB"),
+                                                              ispMakeRow(ispKindText, 0, 114, 8464, u"7.3 MB")}));
+  const std::vector<std::string> sized{settings, "-", "44103 Copy", "40176 Copy Size in Bytes", "-",
+                                       "3780 Edit Values"};
+  EXPECT_EQ(menuOf(105), sized);
+  EXPECT_EQ(menuOf(107), sized);
+  std::vector<std::string> file{"114 7,654,321 bytes (grey)", "-"};
+  file.insert(file.end(), sized.begin(), sized.end());
+  EXPECT_EQ(menuOf(114), file);
 }
 
 }  // namespace

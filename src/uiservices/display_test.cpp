@@ -24,43 +24,12 @@
 #include "prefs/options.h"
 #include "scan/driveEngine.h"
 #include "qtAnswers.h"
+#include "recordingOpener.h"
 #include "testEnv.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/appSendState.h"
 
 namespace {
-
-// An opener in place of xdg-open, first on PATH, that writes its argument
-// count and each argument to a record file.
-class recordingOpener {
- public:
-  recordingOpener() : dir_(testenv::freshDir("opener")), record_(dir_ + "/opened") {
-    const std::string script = dir_ + "/xdg-open";
-    testenv::writeFile(script, "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } >> '" + record_ +
-                                   "'\n");
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (dir_ + ":" + oldPath_).c_str(), 1);
-  }
-  ~recordingOpener() { setenv("PATH", oldPath_.c_str(), 1); }
-  // What was opened so far, waiting a little for a started opener.
-  std::string opened(size_t lines, int ms = 5000) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    std::string text;
-    do {
-      std::ifstream in(record_);
-      std::stringstream s;
-      s << in.rdbuf();
-      text = s.str();
-      if (size_t(std::count(text.begin(), text.end(), '\n')) >= lines) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < until);
-    return text;
-  }
-
- private:
-  std::string dir_, record_, oldPath_;
-};
 
 itemInfo item(uint32_t id, uint32_t flags) { return itemInfo{id, 0, 10, flags, 0, 0, 0, 0}; }
 

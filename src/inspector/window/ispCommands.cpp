@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QTextEdit>
+#include <QTimer>
 #include <cstdlib>
 #include <string>
 
@@ -38,6 +39,7 @@
 #include "uiservices/actions.h"
 #include "uiservices/clipboard.h"
 #include "uiservices/preferences.h"
+#include "uiservices/webLookups.h"
 #include "views/window/windowManager.h"
 #include "vocabularies/keywords.h"
 #include "vocabularies/people.h"
@@ -157,7 +159,11 @@ uint8_t openExternal(uint32_t, const actTarget&) {
 
 uint8_t showStoredPreview(uint32_t, const actTarget&) {
   const ispInspector& st = isp();
-  if (!st.multiSelection && tokenTestFlag(st.shown, 13784)) dspQuickPreview(st.shown);
+  if (st.multiSelection || !tokenTestFlag(st.shown, 13784)) return 1;
+  // Opened once the click that chose it has been delivered: the main window
+  // closes the quick preview on a mouse press into it, and the press that
+  // opened the menu is still on its way.
+  QTimer::singleShot(0, qApp, [t = st.shown] { dspQuickPreview(t); });
   return 1;
 }
 
@@ -218,6 +224,24 @@ uint8_t findAnnotation(uint32_t command, const actTarget&) {
 uint8_t findValue(uint32_t command, const actTarget&) {
   const std::u16string value = g_scope.edit ? valueText() : windowText(g_scope.row.valueWindow);
   return findOne(command, command == ispCmdFindExifValue ? 10 : 9, 0, value);
+}
+
+// The web look-ups: the tag page of the value edit's selection (else its
+// whole text); the music shop, the encyclopedia and the two movie databases
+// for the row's value.
+uint8_t findTagOnline(uint32_t, const actTarget&) {
+  amOpenTagPage(strFromView(valueText(), true), false);
+  return 1;
+}
+
+uint8_t findOnline(uint32_t command, const actTarget&) {
+  strBlock value = strFromView(g_scope.hasRow ? windowText(g_scope.row.valueWindow) : std::u16string(), true);
+  if (command == ispCmdFindOnBandcamp) amfabc(value);
+  else
+    amfmo(value, command == ispCmdFindOnWikipedia ? webTemplateEncyclopedia
+                 : command == ispCmdFindOnMovieDb ? webTemplateMovieDb
+                                                  : webTemplateTitleSearch);
+  return 1;
 }
 
 uint8_t editPresets(uint32_t, const actTarget&) {
@@ -416,6 +440,8 @@ constexpr actCommand kCommands[] = {
     {ispCmdFindAnnotation, 0, "inspector.findAnnotation", findAnnotation},
     {ispCmdFindExifValue, 0, "inspector.findExifValue", findValue},
     {ispCmdFindIptcValue, 0, "inspector.findIptcValue", findValue},
+    {ispCmdFindTag, 0, "inspector.findTagOnline", findTagOnline},
+    {ispCmdFindOnBandcamp, ispCmdFindOnImdb, "inspector.findOnline", findOnline},
     {ispCmdEditPresets, 0, "inspector.editPresets", editPresets},
     {ispCmdConfirmMultiItemEdits, 0, "inspector.confirmMultiItemEdits", settings},
     {ispCmdShowTooltips, ispCmdPreserveModificationDate, "inspector.tooltips", settings},

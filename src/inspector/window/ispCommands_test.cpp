@@ -9,15 +9,20 @@
 #include <vector>
 
 #include "core/upcalls.h"
+#include "database/dbCodes.h"
+#include "database/database.h"
 #include "inspector/ispContentMenus.h"
 #include "inspector/ispFakePort_test.h"
 #include "inspector/ispInspector.h"
 #include "inspector/ispLayout.h"
 #include "inspector/ispLookups.h"
+#include "inspector/ispRowServices.h"
 #include "inspector/ispScannedItems_test.h"
+#include "inspector/ispTaggedJpegs_test.h"
 #include "inspector/ispTestRows_test.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "recordingOpener.h"
 #include "search/queryEngine.h"
 #include "uiservices/actions.h"
 #include "vocabularies/vocabularyLists.h"
@@ -106,10 +111,39 @@ TEST_F(Commands, OneCriterionFindsOfTheRows) {
     EXPECT_EQ(g_finds[0], c.want) << c.field << " " << c.command << ": " << g_finds[0].key << " " << g_finds[0].op
                                   << " " << g_finds[0].value;
   }
-  // A section header's settings need no row; a command without a handler does nothing.
-  EXPECT_EQ(ispRunCommand(ispCmdFindOnImdb, scopeOf(2000), 0), 0);
-  EXPECT_FALSE(ispCommandCarried(ispCmdFindTag));
+  // A number without a handler does nothing.
+  EXPECT_EQ(ispRunCommand(ispCmdFindEmpty - 1, scopeOf(2000), 0), 0);
+  EXPECT_FALSE(ispCommandCarried(ispCmdFindEmpty - 1));
   EXPECT_TRUE(ispCommandCarried(ispCmdFindEmpty));
+}
+
+// The web look-ups open their service's page for the row: the tag of the
+// value edit's selection, the artist, the movie title of a video's name.
+TEST_F(Commands, TheWebLookUpsOpenTheRowsPages) {
+  recordingOpener opener;
+  isp().sections.push_back(
+      ispMakeSection(ispSecIptc, {ispMakeRow(ispKindText, ispKindTallEdit, ispFieldKeywords, 8952, u"dune\r\n#shore")}));
+  isp().sections.push_back(
+      ispMakeSection(ispSecId3, {ispMakeRow(ispKindText, 0, 3301, 8446, u"Kai Orlo"),
+                                 ispMakeRow(ispKindText, 0, 3302, 8409, u"The.Long.Voyage.1999.1080p.mkv")}));
+  ispCommandScope words = scopeOf(ispFieldKeywords);
+  QTextEdit edit;
+  edit.setPlainText(QStringLiteral("dune\n#shore"));
+  QTextCursor c = edit.textCursor();
+  c.setPosition(5);
+  c.setPosition(11, QTextCursor::KeepAnchor);
+  edit.setTextCursor(c);
+  words.edit = &edit;
+  EXPECT_EQ(ispRunCommand(ispCmdFindTag, words, 0), 1);
+  ispRunCommand(ispCmdFindOnBandcamp, scopeOf(3301), 0);
+  for (const uint32_t command : {ispCmdFindOnMovieDb, ispCmdFindOnWikipedia, ispCmdFindOnImdb})
+    ispRunCommand(command, scopeOf(3302), 0);
+  EXPECT_EQ(opener.opened(10),
+            "1\nhttps://www.instagram.com/explore/tags/shore\n"
+            "1\nhttps://bandcamp.com/search?q=Kai+Orlo\n"
+            "1\nhttps://www.themoviedb.org/search?query=The+Long+Voyage+y:1999\n"
+            "1\nhttps://en.wikipedia.org/wiki/Special:Search?search=The+Long+Voyage+1999\n"
+            "1\nhttps://www.imdb.com/search/title/?title=The+Long+Voyage\n");
 }
 
 // The settings flip their options; the inspector's tooltip copies follow.
@@ -180,6 +214,30 @@ TEST_F(Commands, SizesOfSeveralItemsAndCopiedTexts) {
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "two items");
 }
 
+// Copy Size in Bytes on a catalog's size rows copies each one's byte count
+// with its digits grouped: its items' size, the free bytes, the catalog file.
+TEST_F(Commands, TheByteSizeRowsOfACatalogCopyTheirByteCounts) {
+  scannedCatalogs lib;
+  const uint32_t cat = lib.scan("Volume", lib.folder(0, "Volumes"), {{"a.txt", std::string(1234, 'a')}});
+  ASSERT_TRUE(cat);
+  CatHeader* h = dbGetCatPtr(cat);
+  h->freeBytes = 1234567890ull;
+  h->catFileSize = 7654321ull;
+  isp().shown = Token{tokenKindCatalog, 0, cat, 0xFFFFFFFFu, 0};
+  isp().sections.push_back(ispMakeSection(ispSecInformation, {ispMakeRow(ispKindText, 0, 105, 8192, u"3.7 GB"),
+                                                              ispMakeRow(ispKindText, 0, 107, 8341, u"1.1 GB"),
+                                                              ispMakeRow(ispKindText, 0, 114, 8464, u"7.3 MB")}));
+  const struct {
+    uint32_t field;
+    const char* bytes;
+  } cases[] = {{105, "1,234 bytes"}, {107, "1,234,567,890 bytes"}, {114, "7,654,321 bytes"}};
+  for (const auto& c : cases) {
+    QApplication::clipboard()->clear();
+    ispRunCommand(ispCmdCopySizeInBytes, scopeOf(c.field), 0);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), c.bytes) << c.field;
+  }
+}
+
 std::vector<std::string> g_vocabularyFind;
 statusCode recordVocabularyFind(int16_t attribute, int16_t, const std::vector<std::u16string>& values) {
   g_vocabularyFind = {std::to_string(attribute)};
@@ -212,6 +270,36 @@ TEST_F(Commands, TheVocabularyFindsTakeTheSelectionOrEveryLine) {
   ASSERT_EQ(g_vocabularyFind.size(), 2u);
   EXPECT_NE(g_vocabularyFind[0], keywordKey);
   EXPECT_EQ(g_vocabularyFind[1], "Mara Ost");
+  setVocabularyFindHooks(nullptr);
+}
+
+// Several tagged photos whose keyword and persons rows show the various
+// mark: the finds and Copy take every selected photo's lines, each once,
+// sorted.
+TEST_F(Commands, TheVariousMarkOfSeveralItemsStandsForEveryItemsLines) {
+  scannedCatalogs lib;
+  ispTaggedJpegs jpegs;
+  if (!jpegs.scan(lib)) GTEST_SKIP() << "no exiftool or ImageMagick";
+  static const vocabularyFindHooks finds{recordVocabularyFind};
+  setVocabularyFindHooks(&finds);
+  ispInspector& st = isp();
+  st.shown = Token{};
+  st.multiSelection = true;
+  st.selection.tokens = {jpegs.items.at("tagged.jpg"), jpegs.items.at("midnight.jpg"), jpegs.items.at("plain.jpg")};
+  st.selection.count = 3;
+  st.sections.push_back(ispMakeSection(
+      ispSecIptc, {ispMakeRow(ispKindText, ispKindTallEdit, ispFieldKeywords, 8952, ispVariousMark(), -2),
+                   ispMakeRow(ispKindText, ispKindTallEdit, ispFieldPersons, 9032, ispVariousMark(), -2)}));
+  ispRunCommand(ispCmdFindKeywords, scopeOf(ispFieldKeywords), 0);
+  ASSERT_FALSE(g_vocabularyFind.empty());
+  EXPECT_EQ(std::vector<std::string>(g_vocabularyFind.begin() + 1, g_vocabularyFind.end()),
+            (std::vector<std::string>{"boat", "sea", "sky"}));
+  ispRunCommand(ispCmdFindPeople, scopeOf(ispFieldPersons), 0);
+  ASSERT_FALSE(g_vocabularyFind.empty());
+  EXPECT_EQ(std::vector<std::string>(g_vocabularyFind.begin() + 1, g_vocabularyFind.end()),
+            (std::vector<std::string>{"Ann Lee", "Bo Dahl"}));
+  ispRunCommand(ispCmdCopy, scopeOf(ispFieldKeywords), 0);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "boat\r\nsea\r\nsky");
   setVocabularyFindHooks(nullptr);
 }
 

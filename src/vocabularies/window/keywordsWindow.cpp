@@ -35,6 +35,7 @@
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
 #include "uiservices/textControls.h"
+#include "uiservices/webLookups.h"
 #include "views/token/tokenTreeView.h"
 #include "views/token/tokenTreeWidget.h"
 #include "views/window/windowManager.h"
@@ -147,16 +148,7 @@ void kwFillFilterTree(uint32_t treeId, const QString& text) {
 }
 
 QString kwTagPageUrl(const QString& tag) {
-  QString t = tag;
-  t.remove(u' ');
-  t.remove(u'#');
-  t.remove(u'@');
-  if (t.isEmpty()) return {};
-  QString url = toolText(9022);
-  url.replace(QStringLiteral("@@"), QString::fromLatin1(QUrl::toPercentEncoding(t)));
-  const QUrl u(url);
-  if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https"))) return {};
-  return url;
+  return QString::fromStdU16String(webTagPageAddress(tag.toStdU16String()));
 }
 void kwSetTagPageOpener(void (*open)(const QString& url)) { g_openTagPage = open ? open : desktopOpen; }
 void kwOpenTagPage(const QString& url) { g_openTagPage(url); }

@@ -132,9 +132,8 @@ void kwRegisterClass();
 // file first); nothing while it is closed.
 void kwRefillWindow(bool reload);
 
-// The web entry's address for a tag: template 9022 with the tag (blanks and
-// the marks '#' and '@' removed) percent-encoded; empty unless it is http
-// or https.
+// The web entry's address for a tag: its tag page (webTagPageAddress);
+// empty for an empty tag.
 QString kwTagPageUrl(const QString& tag);
 // Opens that address (both windows' web entry) through the opener, which
 // tests record. Default: the desktop's.
