@@ -45,6 +45,8 @@
 #include "exchange/importXMLCatalogs.h"
 #include "findui/find/findWindows.h"
 #include "frame/mainMenu/mainMenuState.h"
+#include "inspector/ispContentMenus.h"
+#include "inspector/ispSave.h"
 #include "frame/menus/columnEditMenus.h"
 #include "uiservices/autoUpdate/autoUpdateWindow.h"
 #include "uiservices/keyTracker.h"
@@ -232,6 +234,19 @@ uint8_t quickFind(uint32_t, const actTarget&) {
   return 1;
 }
 
+// "Edit XMP/IPTC tags" and "Offline mode..." of the main menu and the
+// toolbar: each flips its option, its check mark follows on both, and the
+// inspector shows its fields again (edits pending are saved first), editable
+// as the options now allow.
+uint8_t flipInspectorOption(uint32_t command, const actTarget&) {
+  const uint32_t option = command == ispCmdEditTags ? prfAllowEditIPTC : prfIsOffline;
+  const uint8_t on = optGetBool(option) ? 0 : 1;
+  optSetBool(option, on);
+  dspCheckMenuCmd(command, on, true);
+  ispRefresh(true);
+  return 1;
+}
+
 uint8_t quickPreview(uint32_t, const actTarget&) {
   if (dspQuickPreviewWindow()) {
     dspCloseQuickPreview();
@@ -402,6 +417,8 @@ constexpr actCommand kCommands[] = {
     {amFileDateModifiedFirst, amFileDateModifiedFirst + amFileDateCommands - 1, "item.fileModificationDate", writeBack},
     {cmdRatingFirst, cmdRatingFirst + 5, "item.rating", writeBack},
     {cmdQuickPreview, 0, "item.quickPreview", quickPreview},
+    {ispCmdEditTags, 0, "item.editXmpTags", flipInspectorOption},
+    {cmdOfflineMode, 0, "item.offlineMode", flipInspectorOption},
     {cmdAutoUpdateWindow, 0, "catalog.autoUpdateWindow", byNumber<mainAutoUpdateCommand>},
     {cmdAutoUpdateCatalog, 0, "catalog.autoUpdate", byNumber<mainAutoUpdateCommand>},
     {40063, 0, "find.toolsMenu", findToolsMenu},

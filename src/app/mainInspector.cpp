@@ -4,15 +4,10 @@
 #include "app/mainHooks.h"
 #include "app/mainMap.h"
 #include "frame/submenus/findSimilarMenu.h"
-#include "frame/mainMenu/mainMenuState.h"
-#include "inspector/ispContentMenus.h"
 #include "inspector/ispEntry.h"
 #include "inspector/ispInspector.h"
-#include "inspector/ispSave.h"
 #include "inspector/ispShowing.h"
-#include "prefs/optionIds.h"
 #include "prefs/options.h"
-#include "resources/commandIds.h"
 #include "uiservices/actions.h"
 #include "uiservices/menus.h"
 #include "views/panes/windowPanes.h"
@@ -54,19 +49,6 @@ uint8_t inspectorFindSimilar(uint32_t command, const actTarget&) {
   return 1;
 }
 
-// "Edit XMP/IPTC tags" and "Offline mode..." of the main menu and the
-// toolbar: each flips its option, its check mark follows on both, and the
-// inspector shows its fields again (edits pending are saved first), editable
-// as the options now allow.
-uint8_t flipInspectorOption(uint32_t command, const actTarget&) {
-  const uint32_t option = command == ispCmdEditTags ? prfAllowEditIPTC : prfIsOffline;
-  const uint8_t on = optGetBool(option) ? 0 : 1;
-  optSetBool(option, on);
-  dspCheckMenuCmd(command, on, true);
-  ispRefresh(true);
-  return 1;
-}
-
 }  // namespace
 
 void mainRegisterInspector() {
@@ -77,11 +59,7 @@ void mainRegisterInspector() {
                               {45151, 45164, "inspector.findSimilar", inspectorFindSimilar},
                               {45166, 45169, "inspector.findSimilar", inspectorFindSimilar},
                               {45171, 45176, "inspector.findSimilar", inspectorFindSimilar}});
-  static const bool menuCommands =
-      actRegister(actContext::mainWindow, {{ispCmdEditTags, 0, "main.editXmpTags", flipInspectorOption},
-                                           {cmdOfflineMode, 0, "main.offlineMode", flipInspectorOption}});
   (void)commands;
-  (void)menuCommands;
   mainHooks m{};
   m.freeInspector = ispRelease;
   mergeMainHooks(m);

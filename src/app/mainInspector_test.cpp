@@ -75,10 +75,30 @@ class inspectorShell : public shell {
     testui::pumpUntil([] { return false; }, 100);
     return ispWindowObject();
   }
+  // The inspector shown beside the list, with the list's row of the name
+  // chosen from the list.
+  ispWindow* inspectorOn(tokenListWidget* list, const char* name) {
+    ispWindow* inspector = shownInspector();
+    list->details()->setFocus();
+    list->details()->setCurrentIndex(rowNamed(list->details()->model(), name));
+    return inspector;
+  }
   QComboBox* box(ispWindow* i, uint32_t field) {
     return i->content()->findChild<QComboBox*>(QString::number(field));
   }
 };
+
+// The picture row with its picture on screen.
+bool isShownPicture(const ispRow& r) { return r.viewKind == ispKindPicture && r.secondWindow; }
+
+// The first shown row that passes the test.
+template <class F>
+const ispRow* shownRowWhere(F test) {
+  for (const ispSection& s : isp().sections)
+    for (const ispRow& r : s.rows)
+      if (test(r)) return &r;
+  return nullptr;
+}
 
 QStringList textsOf(QComboBox* b) {
   QStringList out;
@@ -772,10 +792,8 @@ TEST_F(inspectorShell, TheEditFieldMenuOfACaptionFindsNonEmptyCaptions) {
   w->resize(1200, 900);
   auto* list = folderShown(w.get(), folder, 2);
   ASSERT_NE(list, nullptr);
-  ispWindow* inspector = shownInspector();
+  ispWindow* inspector = inspectorOn(list, "Canon_40D.jpg");
   ASSERT_NE(inspector, nullptr);
-  list->details()->setFocus();
-  list->details()->setCurrentIndex(rowNamed(list->details()->model(), "Canon_40D.jpg"));
   auto editOf = [&](uint32_t field) -> QWidget* {
     for (const ispSection& s : isp().sections)
       for (const ispRow& r : s.rows)
@@ -851,18 +869,10 @@ TEST_F(inspectorShell, TheContentToolsCommandsOfAPhoto) {
   w->resize(1200, 900);
   auto* list = folderShown(w.get(), folder, 2);
   ASSERT_NE(list, nullptr);
-  ispWindow* inspector = shownInspector();
+  ispWindow* inspector = inspectorOn(list, "Canon_40D.jpg");
   ASSERT_NE(inspector, nullptr);
-  list->details()->setFocus();
-  list->details()->setCurrentIndex(rowNamed(list->details()->model(), "Canon_40D.jpg"));
-  auto rowOf = [](auto test) -> const ispRow* {
-    for (const ispSection& s : isp().sections)
-      for (const ispRow& r : s.rows)
-        if (test(r)) return &r;
-    return nullptr;
-  };
-  auto picture = [&] { return rowOf([](const ispRow& r) { return r.viewKind == ispKindPicture && r.secondWindow; }); };
-  ASSERT_TRUE(until([&] { return picture() && rowOf([](const ispRow& r) { return r.labelId == 8461; }); }));
+  auto picture = [] { return shownRowWhere(isShownPicture); };
+  ASSERT_TRUE(until([&] { return picture() && shownRowWhere([](const ispRow& r) { return r.labelId == 8461; }); }));
   testui::pumpUntil([] { return false; }, 300);
   ASSERT_TRUE(tokenTestFlag(isp().shown, 13784)) << "a stored preview";
   const QImage stored = dspTokenPreview(isp().shown, 0).convertToFormat(QImage::Format_ARGB32);
@@ -874,7 +884,7 @@ TEST_F(inspectorShell, TheContentToolsCommandsOfAPhoto) {
   EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32), stored);
 
   const std::string path = folder + "/Canon_40D.jpg";
-  const ispRow* modified = rowOf([](const ispRow& r) { return r.labelId == 8461; });
+  const ispRow* modified = shownRowWhere([](const ispRow& r) { return r.labelId == 8461; });
   chooseWhenShown(amFileDateCreatedFirst + 2);
   QTest::mouseClick(inspector->widgetOf(modified->valueWindow), Qt::RightButton);
   auto fileTime = [&] {
@@ -892,10 +902,10 @@ TEST_F(inspectorShell, TheContentToolsCommandsOfAPhoto) {
   const std::string before = exiftool ? xmpDate() : std::string();
   ASSERT_TRUE(isp().editing && isp().metadataWritable);
   chooseWhenShown(amDateFromExif);
-  QTest::mouseClick(inspector->widgetOf(rowOf([](const ispRow& r) { return r.labelId == 8461; })->valueWindow),
+  QTest::mouseClick(inspector->widgetOf(shownRowWhere([](const ispRow& r) { return r.labelId == 8461; })->valueWindow),
                     Qt::RightButton);
   auto picked = [&] {
-    const ispRow* r = rowOf([](const ispRow& row) { return row.fieldId == ispFieldXmpDate; });
+    const ispRow* r = shownRowWhere([](const ispRow& row) { return row.fieldId == ispFieldXmpDate; });
     return r ? strTake(strFromRwTime(ispGetRowDate(*r), 2894, false)) : std::u16string();
   };
   EXPECT_TRUE(until([&] { return picked().starts_with(u"30.05.2008"); })) << QString::fromStdU16String(picked()).toStdString();
@@ -903,7 +913,7 @@ TEST_F(inspectorShell, TheContentToolsCommandsOfAPhoto) {
     EXPECT_EQ(xmpDate(), before) << "nothing written before Save";
   }
   chooseWhenShown(ispCmdSaveChanges);
-  QTest::mouseClick(inspector->widgetOf(rowOf([](const ispRow& r) { return r.labelId == 8461; })->valueWindow),
+  QTest::mouseClick(inspector->widgetOf(shownRowWhere([](const ispRow& r) { return r.labelId == 8461; })->valueWindow),
                     Qt::RightButton);
   if (exiftool) {
     EXPECT_TRUE(until([&] { return xmpDate().starts_with("2008:05:30 15:56"); })) << xmpDate();
@@ -961,10 +971,8 @@ TEST_F(inspectorShell, ClosingThroughTheWindowManagerKeepsEditsThatCouldNotBeSav
   w->resize(1100, 760);
   auto* list = folderShown(w.get(), folder, 2);
   ASSERT_NE(list, nullptr);
-  ispWindow* inspector = shownInspector();
+  ispWindow* inspector = inspectorOn(list, "Canon_40D.jpg");
   ASSERT_NE(inspector, nullptr);
-  list->details()->setFocus();
-  list->details()->setCurrentIndex(rowNamed(list->details()->model(), "Canon_40D.jpg"));
   ASSERT_TRUE(until([&] { return isp().shown.kind == tokenKindItem && isp().metadataWritable; }));
   testui::pumpUntil([] { return false; }, 200);
   auto* caption = inspector->content()->findChild<QTextEdit*>("2000");
@@ -1099,18 +1107,10 @@ TEST_F(inspectorShell, ThePreviewAndTheExtendedFormatFromTheContentToolsMenu) {
   auto* list = folderShown(w.get(), folder, 2);
   ASSERT_NE(list, nullptr);
   optSetBool(prfWriteExtendedCatalogs, 0);
-  ispWindow* inspector = shownInspector();
+  ispWindow* inspector = inspectorOn(list, "Canon_40D.jpg");
   ASSERT_NE(inspector, nullptr);
-  list->details()->setFocus();
-  list->details()->setCurrentIndex(rowNamed(list->details()->model(), "Canon_40D.jpg"));
-  auto rowOf = [](auto test) -> const ispRow* {
-    for (const ispSection& s : isp().sections)
-      for (const ispRow& r : s.rows)
-        if (test(r)) return &r;
-    return nullptr;
-  };
-  auto picture = [&] { return rowOf([](const ispRow& r) { return r.viewKind == ispKindPicture && r.secondWindow; }); };
-  auto readOnly = [&] { return rowOf([](const ispRow& r) { return r.labelId == 8701 && r.valueWindow; }); };
+  auto picture = [] { return shownRowWhere(isShownPicture); };
+  auto readOnly = [&] { return shownRowWhere([](const ispRow& r) { return r.labelId == 8701 && r.valueWindow; }); };
   ASSERT_TRUE(until([&] { return picture() && readOnly(); }))
       << "the photo of a read-only catalog, format " << dbCatFormat(isp().shown.id2);
   testui::pumpUntil([] { return false; }, 300);

@@ -9,6 +9,7 @@
 #include "database/dbCodes.h"
 #include "database/database.h"
 #include "database/dbCatHeader.h"
+#include "inspector/ispScannedItems_test.h"
 #include "scannedCatalogs.h"
 #include "inspector/ispLayout.h"
 #include "inspector/ispLookups.h"
@@ -351,12 +352,8 @@ namespace {
 // its file size row also shows the byte count, grey, at the top.
 TEST_F(ContentMenu, TheByteSizeRowsOfACatalog) {
   scannedCatalogs lib;
-  const uint32_t cat = lib.scan("Volume", lib.folder(0, "Volumes"), {{"a.txt", "a"}});
+  const uint32_t cat = ispScanSizedCatalog(lib);
   ASSERT_TRUE(cat);
-  CatHeader* h = dbGetCatPtr(cat);
-  h->capacity = 4000000000ull;
-  h->freeBytes = 1234567890ull;
-  h->catFileSize = 7654321ull;
   isp().shown = Token{tokenKindCatalog, 0, cat, 0xFFFFFFFFu, 0};
   isp().sections.push_back(ispMakeSection(ispSecInformation, {ispMakeRow(ispKindText, 0, 105, 8192, u"3.7 GB"),
                                                               ispMakeRow(ispKindText, 0, 107, 8341, u"1.1 GB"),

@@ -28,3 +28,15 @@ inline std::pair<uint32_t, std::vector<Token>> ispScanTwoItems(scannedCatalogs& 
   }
   return {cat, items};
 }
+
+// A scanned catalog whose sizes differ from field to field: its one item of
+// 1,234 bytes, 1,234,567,890 bytes free on its volume, a catalog file of
+// 7,654,321 bytes. Its id, 0 when the scan failed.
+inline uint32_t ispScanSizedCatalog(scannedCatalogs& lib) {
+  const uint32_t cat = lib.scan("Volume", lib.folder(0, "Volumes"), {{"a.txt", std::string(1234, 'a')}});
+  if (CatHeader* h = cat ? dbGetCatPtr(cat) : nullptr) {
+    h->freeBytes = 1234567890ull;
+    h->catFileSize = 7654321ull;
+  }
+  return cat;
+}

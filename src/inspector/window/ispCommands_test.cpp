@@ -48,6 +48,15 @@ statusCode recordFind(const findQuery* q, const DA*) {
   return stOk;
 }
 
+// The edit holding the text, its characters from..to selected.
+void selectIn(QTextEdit* edit, const QString& text, int from, int to) {
+  edit->setPlainText(text);
+  QTextCursor c = edit->textCursor();
+  c.setPosition(from);
+  c.setPosition(to, QTextCursor::KeepAnchor);
+  edit->setTextCursor(c);
+}
+
 class Commands : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -128,11 +137,7 @@ TEST_F(Commands, TheWebLookUpsOpenTheRowsPages) {
                                  ispMakeRow(ispKindText, 0, 3302, 8409, u"The.Long.Voyage.1999.1080p.mkv")}));
   ispCommandScope words = scopeOf(ispFieldKeywords);
   QTextEdit edit;
-  edit.setPlainText(QStringLiteral("dune\n#shore"));
-  QTextCursor c = edit.textCursor();
-  c.setPosition(5);
-  c.setPosition(11, QTextCursor::KeepAnchor);
-  edit.setTextCursor(c);
+  selectIn(&edit, QStringLiteral("dune\n#shore"), 5, 11);
   words.edit = &edit;
   EXPECT_EQ(ispRunCommand(ispCmdFindTag, words, 0), 1);
   ispRunCommand(ispCmdFindOnBandcamp, scopeOf(3301), 0);
@@ -218,11 +223,8 @@ TEST_F(Commands, SizesOfSeveralItemsAndCopiedTexts) {
 // with its digits grouped: its items' size, the free bytes, the catalog file.
 TEST_F(Commands, TheByteSizeRowsOfACatalogCopyTheirByteCounts) {
   scannedCatalogs lib;
-  const uint32_t cat = lib.scan("Volume", lib.folder(0, "Volumes"), {{"a.txt", std::string(1234, 'a')}});
+  const uint32_t cat = ispScanSizedCatalog(lib);
   ASSERT_TRUE(cat);
-  CatHeader* h = dbGetCatPtr(cat);
-  h->freeBytes = 1234567890ull;
-  h->catFileSize = 7654321ull;
   isp().shown = Token{tokenKindCatalog, 0, cat, 0xFFFFFFFFu, 0};
   isp().sections.push_back(ispMakeSection(ispSecInformation, {ispMakeRow(ispKindText, 0, 105, 8192, u"3.7 GB"),
                                                               ispMakeRow(ispKindText, 0, 107, 8341, u"1.1 GB"),
@@ -258,11 +260,7 @@ TEST_F(Commands, TheVocabularyFindsTakeTheSelectionOrEveryLine) {
   const std::string keywordKey = g_vocabularyFind.empty() ? "" : g_vocabularyFind[0];
   EXPECT_EQ(g_vocabularyFind, (std::vector<std::string>{keywordKey, "dune", "shore"}));
   QTextEdit edit;
-  edit.setPlainText(QStringLiteral("dune\nshore"));
-  QTextCursor c = edit.textCursor();
-  c.setPosition(5);
-  c.setPosition(10, QTextCursor::KeepAnchor);
-  edit.setTextCursor(c);
+  selectIn(&edit, QStringLiteral("dune\nshore"), 5, 10);
   words.edit = &edit;
   ispRunCommand(ispCmdFindKeywords, words, 0);
   EXPECT_EQ(g_vocabularyFind, (std::vector<std::string>{keywordKey, "shore"}));
