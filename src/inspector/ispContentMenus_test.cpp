@@ -352,12 +352,7 @@ namespace {
 // its file size row also shows the byte count, grey, at the top.
 TEST_F(ContentMenu, TheByteSizeRowsOfACatalog) {
   scannedCatalogs lib;
-  const uint32_t cat = ispScanSizedCatalog(lib);
-  ASSERT_TRUE(cat);
-  isp().shown = Token{tokenKindCatalog, 0, cat, 0xFFFFFFFFu, 0};
-  isp().sections.push_back(ispMakeSection(ispSecInformation, {ispMakeRow(ispKindText, 0, 105, 8192, u"3.7 GB"),
-                                                              ispMakeRow(ispKindText, 0, 107, 8341, u"1.1 GB"),
-                                                              ispMakeRow(ispKindText, 0, 114, 8464, u"7.3 MB")}));
+  ASSERT_TRUE(ispShowSizedCatalog(lib));
   const std::vector<std::string> sized{settings, "-", "44103 Copy", "40176 Copy Size in Bytes", "-",
                                        "3780 Edit Values"};
   EXPECT_EQ(menuOf(105), sized);

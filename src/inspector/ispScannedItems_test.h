@@ -9,6 +9,8 @@
 #include "database/database.h"
 #include "database/dbItemTree.h"
 #include "database/tokenEngine.h"
+#include "inspector/ispInspector.h"
+#include "inspector/ispTestRows_test.h"
 #include "scannedCatalogs.h"
 
 // The catalog's id (0 when the scan failed) and its items.
@@ -39,4 +41,16 @@ inline uint32_t ispScanSizedCatalog(scannedCatalogs& lib) {
     h->catFileSize = 7654321ull;
   }
   return cat;
+}
+
+// That catalog shown with its size rows (size, unused, catalog file); false
+// when the scan failed.
+inline bool ispShowSizedCatalog(scannedCatalogs& lib) {
+  const uint32_t cat = ispScanSizedCatalog(lib);
+  if (!cat) return false;
+  isp().shown = Token{tokenKindCatalog, 0, cat, 0xFFFFFFFFu, 0};
+  isp().sections.push_back(ispMakeSection(ispSecInformation, {ispMakeRow(ispKindText, 0, 105, 8192, u"3.7 GB"),
+                                                              ispMakeRow(ispKindText, 0, 107, 8341, u"1.1 GB"),
+                                                              ispMakeRow(ispKindText, 0, 114, 8464, u"7.3 MB")}));
+  return true;
 }

@@ -223,12 +223,7 @@ TEST_F(Commands, SizesOfSeveralItemsAndCopiedTexts) {
 // with its digits grouped: its items' size, the free bytes, the catalog file.
 TEST_F(Commands, TheByteSizeRowsOfACatalogCopyTheirByteCounts) {
   scannedCatalogs lib;
-  const uint32_t cat = ispScanSizedCatalog(lib);
-  ASSERT_TRUE(cat);
-  isp().shown = Token{tokenKindCatalog, 0, cat, 0xFFFFFFFFu, 0};
-  isp().sections.push_back(ispMakeSection(ispSecInformation, {ispMakeRow(ispKindText, 0, 105, 8192, u"3.7 GB"),
-                                                              ispMakeRow(ispKindText, 0, 107, 8341, u"1.1 GB"),
-                                                              ispMakeRow(ispKindText, 0, 114, 8464, u"7.3 MB")}));
+  ASSERT_TRUE(ispShowSizedCatalog(lib));
   const struct {
     uint32_t field;
     const char* bytes;
