@@ -6,6 +6,8 @@
 #include "frame/submenus/findSimilarMenu.h"
 #include "inspector/ispEntry.h"
 #include "inspector/ispInspector.h"
+#include "inspector/ispScrolling.h"
+#include "inspector/window/ispWindow.h"
 #include "inspector/ispShowing.h"
 #include "prefs/options.h"
 #include "uiservices/actions.h"
@@ -40,6 +42,8 @@ uint8_t mainToggleInspector(bool shift) {
 }
 
 namespace {
+
+bool g_editingInInspector = false;  // the focus last went into the inspector
 
 // The inspector's find-similar items: the search of the shown item's value.
 uint8_t inspectorFindSimilar(uint32_t command, const actTarget&) {
@@ -80,9 +84,21 @@ void mainInspectorWatchList(QWidget* mainWindow) {
   // owner leaves to the inspector.
   tlvInspectorHooks hooks{};
   hooks.follow = [](const viewNotice&) { mainInspectorFollow(); };
+  // A step to the next or previous item taken while the user edits a field
+  // of the inspector gives him that field back on the new item.
+  hooks.refocus = [] {
+    if (g_editingInInspector && isp().windowExists && isp().visible) ispRefocusEditedField();
+  };
   setTlvInspectorHooks(&hooks);
   auto* list = mainWindow ? mainWindow->findChild<tokenListWidget*>(QStringLiteral("itemList")) : nullptr;
   if (!list) return;
+  // Where the user last put the focus: in the inspector, or elsewhere (a
+  // rebuilt inspector that drops its focus changes nothing).
+  QObject::connect(qApp, &QApplication::focusChanged, list, [](QWidget*, QWidget* now) {
+    if (!now) return;
+    const ispWindow* inspector = ispWindowObject();
+    g_editingInInspector = inspector && inspector->isAncestorOf(now);
+  });
   // A list or tree that takes the focus becomes the active view, and the
   // inspector shows its selection (a click on the node already selected in
   // the tree changes no selection).

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextEdit>
 
 #include "app/Holmvane.h"
 #include "app/mainFind.h"
@@ -411,7 +412,7 @@ TEST_F(inspectorShell, TheInspectorFollowsTheListSortedBySizeAndItsSteps) {
   auto w = started();
   w->resize(1200, 700);
   w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
   auto* list = folderShown(w.get(), folder, 3);
   ASSERT_NE(list, nullptr);
   ASSERT_NE(shownInspector(), nullptr);
@@ -1065,6 +1066,77 @@ TEST_F(inspectorShell, TwoSelectedPhotosShowTheirSharedAndVariousValues) {
   board.setPixmap(shot);
   board.resize(shot.size());
   testui::saveScreenshot(&board, "inspectorTwoPhotos");
+}
+
+// Stepping to the next item while the user edits the caption gives him the
+// caption of the next item; stepped from the list, the list keeps the focus.
+// The main window's Select All reaches the inspector once.
+TEST_F(inspectorShell, SteppingKeepsTheEditedFieldAndSelectAllIsFollowedOnce) {
+  const std::string folder = corpusPhotoCopies();
+  if (folder.empty()) GTEST_SKIP() << "no corpus";
+  optSetBool(prfAllowEditIPTC, 1);
+  optSetBool(prfIsOffline, 0);
+  auto w = started();
+  w->resize(1200, 900);
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
+  auto* list = folderShown(w.get(), folder, 2);
+  ASSERT_NE(list, nullptr);
+  ispWindow* inspector = shownInspector();
+  ASSERT_NE(inspector, nullptr);
+  const uint32_t listId = tlvListOfWidget(list);
+  const tokenRowModel* rows = tlvRecordOf(listId)->rows;
+  QTreeView* details = list->details();
+  details->setFocus();
+  details->setCurrentIndex(details->model()->index(0, 0));
+  auto editOf = [&](uint32_t field) -> QWidget* {
+    for (const ispSection& s : isp().sections)
+      for (const ispRow& r : s.rows)
+        if (r.fieldId == field && r.valueWindow) return inspector->widgetOf(r.valueWindow);
+    return nullptr;
+  };
+  ASSERT_TRUE(until([&] { return tokenCompare(isp().shown, rows->row(0).token) == 0 && isp().editing && editOf(2000); }));
+
+  // The next item's caption, which the step gives back all selected, ready
+  // to be typed over.
+  strBlock quay = strFromUtf8("Quay");
+  ASSERT_EQ(tokenSetText(rows->row(1).token, 2000, quay), stOk);
+  memFreeDA(&quay);
+  QWidget* caption = editOf(2000);
+  caption->setFocus();
+  ASSERT_TRUE(until([&] { return QApplication::focusWidget() == caption; }));
+  QTest::keyClick(caption, Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier);  // Show Next Item
+  ASSERT_TRUE(until([&] { return tokenCompare(isp().shown, rows->row(1).token) == 0; })) << "no step";
+  EXPECT_TRUE(until([&] { return editOf(2000) && QApplication::focusWidget() == editOf(2000); }))
+      << "the caption of the next item has the focus";
+  auto* nextCaption = qobject_cast<QTextEdit*>(editOf(2000));
+  ASSERT_NE(nextCaption, nullptr);
+  EXPECT_EQ(nextCaption->textCursor().selectedText(), QStringLiteral("Quay"));
+
+  QAbstractItemView* shownView = list->current();
+  shownView->setFocus();
+  ASSERT_TRUE(until([&] { return QApplication::focusWidget() == shownView; }));
+  uiCommandAction(cmdShowPreviousItem)->trigger();
+  ASSERT_TRUE(until([&] { return tokenCompare(isp().shown, rows->row(0).token) == 0; }));
+  testui::pumpUntil([] { return false; }, 100);
+  EXPECT_EQ(QApplication::focusWidget(), shownView) << "stepped from the list, the list keeps the focus";
+
+  // The inspector's report counted: one for Select All.
+  static tlvInspectorHooks shown;
+  static int follows;
+  shown = tlvInspectorUp();
+  follows = 0;
+  tlvInspectorHooks counting = shown;
+  counting.follow = [](const viewNotice& n) {
+    ++follows;
+    shown.follow(n);
+  };
+  setTlvInspectorHooks(&counting);
+  uiCommandAction(dspCmdEditSelectAll)->trigger();
+  EXPECT_TRUE(until([] { return isp().multiSelection && isp().selection.count == 2; })) << isp().selection.count;
+  testui::pumpUntil([] { return false; }, 200);
+  EXPECT_EQ(follows, 1);
+  setTlvInspectorHooks(&shown);
 }
 
 }  // namespace

@@ -238,6 +238,11 @@ statusCode ispFocusField(uint32_t fieldId) {
   return stOk;
 }
 
+statusCode ispRefocusEditedField() {
+  const uint32_t field = isp().lastFocusedField;
+  return field ? ispFocusField(field) : statusCode{stFail};
+}
+
 statusCode ispFocusNext(ispHandle from, bool backwards) {
   ispInspector& st = isp();
   ispRow* row = nullptr;

@@ -95,6 +95,10 @@ statusCode ispShowField(uint32_t dbField, bool centre);
 // Focuses the edit of the field's row, all selected: 0, ispNotEditableNow,
 // or the look-up's status. The field is an inspector field id.
 statusCode ispFocusField(uint32_t fieldId);
+// Gives the focus back to the edit of the field the user last focused, so
+// that stepping from item to item keeps him in the field he edits:
+// ispFocusField's status, stFail when he focused none yet.
+statusCode ispRefocusEditedField();
 // Moves the focus from the control to the next (previous) editable control,
 // wrapping around; one round at most, the focus staying when none is
 // editable. The look-up's status of the starting control (22002 when it is
