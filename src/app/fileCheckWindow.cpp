@@ -19,6 +19,7 @@
 #include "uiservices/appSignals.h"
 #include "uiservices/fileCheck.h"
 #include "uiservices/progress.h"
+#include "views/token/tokenListMenu.h"
 #include "views/token/tokenListView.h"
 #include "views/window/windowManager.h"
 
@@ -129,6 +130,11 @@ fileCheckWindow* dspFileCheckDiffWindow() { return g_window; }
 void amRegisterFileCheckCommands() {
   actRegister(actContext::mainWindow, {{cmdVerifyFileCheck, 0, "item.verifyFileCheck", mainVerify}});
   actRegister(actContext::list, {{cmdVerifyFileCheck, 0, "item.verifyFileCheck", viewVerify}});
+  // A list without an owner that carries the command out itself hands its
+  // selection here.
+  tlvCommandHooks lists{};
+  lists.fileCheck = [](const Token& first, const DA* selection) { return dspStartFileCheck(first, selection); };
+  setTlvCommandHooks(&lists);
   actRegister(actContext::tree, {{cmdVerifyFileCheck, 0, "item.verifyFileCheck", viewVerify}});
   QObject::connect(&appSignals::hub(), &appSignals::fileCheckDifference, &appSignals::hub(),
                    [](const Token& t) { dspFileCheckAddDiff(t); });
