@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QTest>
 
+#include "app/clipboard.h"
+#include "app/tokenCommands.h"
 #include "generatorlink/writeback/writeBack.h"
 #include "generatorlink/writeback/writeBackFixture_test.h"
 #include "inspector/ispHooks.h"
@@ -19,6 +21,7 @@
 #include "inspector/ispShowing.h"
 #include "inspector/window/ispPane.h"
 #include "inspector/window/ispTextEdit.h"
+#include "uiservices/clipboard.h"
 
 namespace {
 
@@ -84,6 +87,21 @@ TEST_F(InspectorWriteBack, ATypedCaptionGoesIntoTheFileAndTheCatalog) {
   ASSERT_EQ(ispFindField(2000, &row), stOk);
   EXPECT_EQ(row->valueText, u"Harbour at dawn");
   EXPECT_FALSE(ispHasEdits());
+}
+
+// A record another program left on the clipboard, pasted into the photo:
+// exiftool reads its caption, city and keywords back from the file.
+TEST_F(InspectorWriteBack, APastedRecordGoesIntoTheFile) {
+  optSetBool(prfSaveIPTCinFiles, 1);
+  amSetClipboardText(QStringLiteral("<IPTC><xmpCaption>Quay at noon</xmpCaption>\n<xmpCity>Bern</xmpCity>\n"
+                                    "<xmpKeywords>boat\nharbour</xmpKeywords>\n</IPTC>\n"));
+  ASSERT_TRUE(amClipboardHasIPTC());
+  DA list = amTokenList({picture});
+  EXPECT_TRUE(amPasteIptcToTokens(&list));
+  memFreeDA(&list);
+  EXPECT_EQ(tool({"exiftool", "-q", "-s3", "-XMP-dc:Description", file}), "Quay at noon");
+  EXPECT_EQ(tool({"exiftool", "-q", "-s3", "-XMP-photoshop:City", file}), "Bern");
+  EXPECT_EQ(tool({"exiftool", "-q", "-s3", "-sep", "|", "-XMP-dc:Subject", file}), "boat|harbour");
 }
 
 }  // namespace
