@@ -2,10 +2,21 @@
 // manager: a folder catalogued into the catalog folder under the cursor, a
 // catalog moved into the folder that holds the catalog it was dropped on,
 // and a drop the target refuses with the error beep and the tree unchanged.
+// A row of the item list dragged by the mouse onto another program's window
+// (under an X server): the file's path, offered to copy, never to move.
 #include "shell_test.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QProcess>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 
 #include "database/dbCatFolders.h"
 #include "database/dbTokenLists.h"
+#include "platform/desktopBus.h"
 #include "uiservices/display.h"
 #include "views/token/tokenTreeWidget.h"
 
@@ -106,6 +117,105 @@ TEST_F(shell, DropsOnTheCatalogTreeCatalogueFoldersMoveCatalogsAndBeepWhenRefuse
   QApplication::processEvents();
   EXPECT_EQ(childNames(model, root), before);
   testui::saveScreenshot(w.get(), "catalogTreeAfterDrops");
+}
+
+// ---- a drag out to another program ----------------------------------------------------------
+
+constexpr int kReceiverX = 760, kReceiverY = 120, kReceiverSide = 240;
+
+// The other program: this test program run again as a window that takes
+// any drop and prints what came (the offered actions, the chosen one, the
+// formats and the URLs), then ends.
+class dropReceiver : public QWidget {
+ public:
+  dropReceiver() {
+    setObjectName(QStringLiteral("dropReceiver"));
+    setAcceptDrops(true);
+    setGeometry(kReceiverX, kReceiverY, kReceiverSide, kReceiverSide);
+  }
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* e) override { e->acceptProposedAction(); }
+  void dragMoveEvent(QDragMoveEvent* e) override { e->acceptProposedAction(); }
+  void dropEvent(QDropEvent* e) override {
+    e->acceptProposedAction();
+    std::printf("offered=%d action=%d formats=%s\n", int(e->possibleActions().toInt()), int(e->dropAction()),
+                e->mimeData()->formats().join(QLatin1Char(',')).toUtf8().constData());
+    for (const QUrl& u : e->mimeData()->urls()) std::printf("url=%s\n", u.toEncoded().constData());
+    std::fflush(stdout);
+    QCoreApplication::exit(0);
+  }
+};
+
+TEST(dropReceiverProgram, TakesOneDrop) {
+  if (!std::getenv("ORV_DROP_RECEIVER")) GTEST_SKIP() << "the other program of a drag test";
+  dropReceiver w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 20000));
+  std::printf("ready\n");
+  std::fflush(stdout);
+  QTimer::singleShot(100000, [] { QCoreApplication::exit(1); });  // no drop came
+  QCoreApplication::exec();
+}
+
+TEST_F(shell, ARowDraggedOntoAnotherProgramOffersItsFileToCopyNeverToMove) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || !std::filesystem::exists("/usr/bin/xdotool"))
+    GTEST_SKIP() << "needs xdotool under an X server (ORVISTO_SCREENSHOTS=1 xvfb-run)";
+  const std::string folder = testenv::freshDir("Outgoing");
+  testenv::writeFile(folder + "/letter.txt", "dear");
+  testenv::writeFile(folder + "/note.txt", "note");
+  auto w = started();
+  w->setGeometry(0, 0, 700, 600);
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
+  tokenListWidget* list = folderShown(w.get(), folder, 2);
+  ASSERT_NE(list, nullptr);
+  QAbstractItemView* shown = list->current();  // the mode the list shows
+  const QModelIndex row = rowNamed(shown->model(), "letter.txt");
+  ASSERT_TRUE(row.isValid());
+
+  QProcess receiver;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("ORV_DROP_RECEIVER"), QStringLiteral("1"));
+  receiver.setProcessEnvironment(env);
+  receiver.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=dropReceiverProgram.*")});
+  ASSERT_TRUE(receiver.waitForStarted(20000));
+  QByteArray said;
+  ASSERT_TRUE(testui::pumpUntil([&] {
+    said += receiver.readAllStandardOutput();
+    return said.contains("ready\n") || receiver.state() == QProcess::NotRunning;
+  }, 60000));
+  ASSERT_TRUE(said.contains("ready\n")) << said.toStdString();
+
+  // Press on the row, move past the drag distance, carry it over the other
+  // window and let go there; the drag's own loop runs while this waits.
+  const QPoint from = shown->viewport()->mapToGlobal(shown->visualRect(row).center());
+  const QPoint to(kReceiverX + kReceiverSide / 2, kReceiverY + kReceiverSide / 2);
+  auto at = [](const QPoint& p) { return QString::number(p.x()) + QLatin1Char(' ') + QString::number(p.y()); };
+  const QString script = QStringLiteral("xdotool mousemove %1 && sleep 0.3 && xdotool mousedown 1 && sleep 0.3 && "
+                                        "xdotool mousemove %2 && sleep 0.3 && xdotool mousemove %3 && sleep 0.5 && "
+                                        "xdotool mousemove %4 && sleep 0.5 && xdotool mousemove %5 && sleep 0.5 && "
+                                        "xdotool mouseup 1")
+                             .arg(at(from), at(from + QPoint(12, 12)), at(from + QPoint(120, 40)), at(to),
+                                  at(to + QPoint(5, 5)));
+  QProcess mouse;
+  mouse.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+  ASSERT_TRUE(mouse.waitForStarted(20000));
+  EXPECT_TRUE(testui::pumpUntil([&] {
+    said += receiver.readAllStandardOutput();
+    return receiver.state() == QProcess::NotRunning && mouse.state() == QProcess::NotRunning;
+  }, 120000)) << said.toStdString();
+  said += receiver.readAllStandardOutput();
+  if (receiver.state() != QProcess::NotRunning) {
+    receiver.kill();
+    receiver.waitForFinished(5000);
+  }
+  const std::string out = said.toStdString();
+  EXPECT_NE(out.find("url=" + pf::fileUri(folder + "/letter.txt")), std::string::npos) << out;
+  EXPECT_NE(out.find("offered=" + std::to_string(int(Qt::CopyAction | Qt::LinkAction)) + " "), std::string::npos)
+      << "Copy and Link, never Move: " << out;
+  EXPECT_NE(out.find("action=" + std::to_string(int(Qt::CopyAction)) + " "), std::string::npos) << out;
+  EXPECT_NE(out.find("text/uri-list"), std::string::npos) << out;
 }
 
 }  // namespace

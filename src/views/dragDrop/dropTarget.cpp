@@ -56,6 +56,18 @@ void dspFreeDropPayload(dropPayload* p) {
   p->paths.clear();
 }
 
+bool dspDropNotice(const dropPayload& p, viewNotice& n) {
+  switch (p.kind) {
+    case vnDropToken: n.token = p.token; break;
+    case vnDropTokenList: n.tokens = p.tokens; break;
+    case vnDropFile: n.path = p.path; break;
+    case vnDropFiles: n.paths = p.paths; break;
+    default: return false;
+  }
+  n.kind = p.kind;
+  return true;
+}
+
 void dropTarget::setOwnDragCheck(bool (*check)(const QDropEvent*)) { g_ownDrag = check ? check : sourceSet; }
 
 dropTarget::dropTarget(QWidget* view, dropTargetCallback callback)

@@ -77,6 +77,10 @@ bool dspDropPayloadOf(const QMimeData* data, bool ownDrag, dropPayload* out);
 bool dspDropFromThisProcess(const QDropEvent* e);
 // Frees the paths of a payload.
 void dspFreeDropPayload(dropPayload* p);
+// Puts what a drop carries into the view's notice (kind and contents; the
+// paths stay the payload's): false, the notice untouched, for a payload of
+// no kind a view takes.
+bool dspDropNotice(const dropPayload& p, viewNotice& n);
 
 class dropTarget : public QObject {
   Q_OBJECT

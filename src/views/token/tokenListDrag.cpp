@@ -97,15 +97,8 @@ uint8_t tlvDropCallback(QWidget* view, uint32_t message, QPoint point, dropPaylo
       r->window->selection()->clearSelection();
       if (!payload) return 0;
       n.copyFlag = payload->copyFlag;
-      n.kind = payload->kind;
-      switch (payload->kind) {
-        case vnDropToken: n.token = payload->token; break;
-        case vnDropTokenList: n.tokens = payload->tokens; break;
-        // The paths stay the drop target's: it frees them after the call.
-        case vnDropFile: n.path = payload->path; break;
-        case vnDropFiles: n.paths = payload->paths; break;
-        default: return 0;
-      }
+      // The paths stay the drop target's: it frees them after the call.
+      if (!dspDropNotice(*payload, n)) return 0;
       emit r->window->dropped(n);
       return n.answer;
     }

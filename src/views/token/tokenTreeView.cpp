@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QBrush>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -23,6 +21,7 @@
 
 #include "core/appEvents.h"
 #include "core/upcalls.h"
+#include "database/dbCodes.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
 #include "database/tokenKinds.h"
@@ -30,12 +29,15 @@
 #include "prefs/options.h"
 #include "resources/menuTables.h"
 #include "frame/imageListSet.h"
+#include "frame/menuState/menuState.h"
 #include "frame/menus/columnEditMenus.h"
 #include "frame/tokenIcons.h"
 #include "system/uiServices.h"
+#include "uiservices/appEventRecords.h"
 #include "uiservices/appSignals.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
+#include "views/dragDrop/dragRun.h"
 #include "views/token/models/tokenMime.h"
 #include "views/token/models/tokenViewTexts.h"
 #include "views/token/tokenListView.h"
@@ -125,53 +127,6 @@ Token tokenAt(treeRecord& tree, const QPoint& pos) {
   const QModelIndex i = tree.window->indexAt(pos);
   return i.isValid() ? tree.nodes->nodeToken(tree.nodes->nodeOfIndex(i)) : Token{};
 }
-
-// The drops on the tree's window go to ttvOnDrop; the copy flag of the last
-// hover goes with the drop.
-class treeDropFilter : public QObject {
- public:
-  treeDropFilter(uint32_t viewId, QObject* parent) : QObject(parent), viewId_(viewId) {}
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    switch (e->type()) {
-      case QEvent::DragEnter:
-      case QEvent::DragMove: {
-        auto* m = static_cast<QDragMoveEvent*>(e);
-        ttvDropPayload p{m->mimeData(), 0, dspDropFromThisProcess(m)};
-        const uint8_t answer = ttvOnDrop(viewId_, dtHoverTest, m->position().toPoint(), p);
-        copy_ = p.copyFlag;
-        answerEvent(m, answer);
-        return true;
-      }
-      case QEvent::DragLeave: {
-        ttvDropPayload p{};
-        ttvOnDrop(viewId_, dtLeave, QPoint(), p);
-        return true;
-      }
-      case QEvent::Drop: {
-        auto* d = static_cast<QDropEvent*>(e);
-        ttvDropPayload p{d->mimeData(), copy_, dspDropFromThisProcess(d)};
-        answerEvent(d, ttvOnDrop(viewId_, dtDrop, d->position().toPoint(), p));
-        return true;
-      }
-      default:
-        return false;
-    }
-  }
-
- private:
-  void answerEvent(QDropEvent* e, uint8_t answer) {
-    if (answer != 1) {
-      e->ignore();
-      return;
-    }
-    e->setDropAction(copy_ ? Qt::CopyAction : Qt::MoveAction);
-    e->accept();
-  }
-  uint32_t viewId_;
-  uint8_t copy_ = 0;
-};
 
 // The right click: the menu for the node under the point (the root's on
 // empty space), its command back to the owner.
@@ -295,12 +250,11 @@ int64_t ttvCreate(treeRecord* creator) {
                      treeRecord* tree = recordOf(viewId);
                      if (!tree) return;
                      const Token tok = tree->nodes->nodeToken(tree->nodes->nodeOfIndex(current));
-                     tree->selection = noticeOf(tok).selection;
-                     viewNotice n{};
-                     n.viewId = viewId;
-                     n.selection = tree->selection;
-                     n.kind = tree->treeKind;
-                     emit widgetOf(*tree)->selectionNotice(n);
+                     ttvRefreshSelection(*tree);
+                     // Qt does not say whether the user or the program moved
+                     // the current node: the owner hears of both, and keeps
+                     // its history by its own rule.
+                     ttvSelectNotify(*tree, tok, true, false);
                    });
   // The catalog tree keeps its folders' expanded state in their folder-info
   // files, written when the user opens or closes a folder whose state then
@@ -320,6 +274,15 @@ int64_t ttvCreate(treeRecord* creator) {
     QObject::connect(view, &QWidget::customContextMenuRequested, view,
                      [viewId](const QPoint& pos) { runContextMenu(viewId, pos); });
   }
+  // A click on the node already selected shows it again: the owner hears
+  // of the selection once more (its button and check box excepted).
+  QObject::connect(view, &tokenTreeWidget::currentClicked, view, [viewId](const QPoint& at) {
+    ttvHitInfo hit;
+    treeRecord* tree = recordOf(viewId);
+    if (!tree || ttvHitTest(viewId, at, &hit) == ttvNoNode || !hit.onItem || hit.onButton || hit.onCheckBox) return;
+    const Token tok = tree->nodes->nodeToken(hit.node);
+    if (tokenCompare(tok, tree->selection.first) == 0) ttvSelectNotify(*tree, tok, true, true);
+  });
   QObject::connect(view, &QAbstractItemView::doubleClicked, view, [viewId](const QModelIndex& index) {
     treeRecord* tree = recordOf(viewId);
     if (!tree) return;
@@ -355,9 +318,9 @@ int64_t ttvCreate(treeRecord* creator) {
     };
   }
   if (r->dropsAccepted) {
-    view->setAcceptDrops(true);
-    view->viewport()->setAcceptDrops(true);
-    view->viewport()->installEventFilter(new treeDropFilter(viewId, view));
+    dspRegisterDropTarget(view, nullptr, [viewId](QWidget*, uint32_t message, QPoint at, dropPayload* payload) {
+      return ttvOnDrop(viewId, message, at, payload);
+    });
   }
   view->setItemDelegate(new nodeLookDelegate(viewId, view));
   // Check boxes: a click marks the node's subtree, the parents follow and
@@ -623,7 +586,7 @@ uint8_t ttvEndLabelEdit(treeRecord& tree, const Token& t, const QString& text) {
   return 1;
 }
 
-uint8_t ttvOnDrop(uint32_t viewId, uint32_t message, const QPoint& point, ttvDropPayload& payload) {
+uint8_t ttvOnDrop(uint32_t viewId, uint32_t message, const QPoint& point, dropPayload* payload) {
   treeRecord* tree = recordOf(viewId);
   if (!tree) return 0;
   // The node under the point; without one, the root when the tree takes
@@ -638,15 +601,10 @@ uint8_t ttvOnDrop(uint32_t viewId, uint32_t message, const QPoint& point, ttvDro
     case dtHoverExpand: {
       viewNotice n{};
       n.viewId = viewId;
-      uint8_t answer = 0;
-      if (tokenMimeToNotice(payload.data, n, payload.ownDrag)) {
-        n.dropTarget = target();
-        emit widgetOf(*tree)->dropTested(n);
-        answer = n.answer;
-        tokenMimeFreeNotice(n);
-        tree = recordOf(viewId);
-        if (!tree) return 0;
-      }
+      n.dropTarget = target();
+      emit widgetOf(*tree)->dropTested(n);
+      const uint8_t answer = n.answer;
+      if (!(tree = recordOf(viewId))) return 0;
       if (message == dtHoverExpand) {
         if (answer && tokenIsValidKind(n.dropTarget)) {
           ttvFillChildren(*tree, n.dropTarget);
@@ -655,7 +613,7 @@ uint8_t ttvOnDrop(uint32_t viewId, uint32_t message, const QPoint& point, ttvDro
         }
         return 0;
       }
-      payload.copyFlag = n.copyFlag;
+      if (payload) payload->copyFlag = n.copyFlag;
       tree->nodes->setDropTarget(answer == 1 ? tree->nodes->findTokenNode(n.dropTarget) : ttvNoNode);
       return answer;
     }
@@ -666,17 +624,98 @@ uint8_t ttvOnDrop(uint32_t viewId, uint32_t message, const QPoint& point, ttvDro
       tree->nodes->setDropTarget(ttvNoNode);
       viewNotice n{};
       n.viewId = viewId;
-      if (!tokenMimeToNotice(payload.data, n, payload.ownDrag)) return 0;
+      // The paths stay the drop target's: it frees them after the call.
+      if (!payload || !dspDropNotice(*payload, n)) return 0;
       n.dropTarget = target();
-      n.copyFlag = payload.copyFlag;
+      n.copyFlag = payload->copyFlag;
       emit widgetOf(*tree)->dropped(n);
-      const uint8_t answer = n.answer;
-      tokenMimeFreeNotice(n);
-      return answer;
+      return n.answer;
     }
     default:
       return 0;
   }
+}
+
+QMimeData* ttvDragData(uint32_t viewId) {
+  treeRecord* tree = recordOf(viewId);
+  if (!tree || !tree->dragAllowed) return nullptr;
+  const QModelIndex current = tree->window->currentIndex();
+  QMimeData* data = current.isValid() ? tree->nodes->mimeData({current}) : nullptr;
+  dspSetDragEffects(data, Qt::MoveAction);
+  return data;
+}
+
+Qt::DropAction ttvDnD(uint32_t viewId) {
+  QMimeData* data = ttvDragData(viewId);
+  treeRecord* tree = data ? recordOf(viewId) : nullptr;
+  return tree ? dspRunDrag(tree->window, data) : Qt::IgnoreAction;
+}
+
+// ---- the selection record and its report ----------------------------------------------------
+
+void ttvRefreshSelection(treeRecord& tree) {
+  const Token t = tree.nodes->nodeToken(tree.nodes->nodeOfIndex(tree.window->currentIndex()));
+  tlvSelection s = noticeOf(t).selection;
+  if (t.kind) {
+    s.fileCheck = tokenTestFlag(t, catOptFileCheck) ? 1 : 0;
+    const bool readOnly = tokenIsReadOnly(t);
+    s.readOnly = readOnly ? 1 : 0;
+    s.writable = readOnly ? 0 : 1;
+  }
+  tree.selection = std::move(s);
+}
+
+statusCode ttvSelectNotify(treeRecord& tree, const Token& t, bool tellOwner, bool history) {
+  const uint32_t viewId = tree.viewId;
+  if (tellOwner) {
+    viewNotice n{};
+    n.viewId = viewId;
+    n.selection = tree.selection;
+    n.kind = tree.treeKind;
+    n.historyFlag = history ? 1 : 0;
+    emit widgetOf(tree)->selectionNotice(n);
+  }
+  const treeRecord* live = recordOf(viewId);
+  if (!live || !live->announceSelection) return stOk;
+  wmSelChangeRecord announced;
+  announced.first = t;
+  announced.count = 1;
+  announced.kinds = t.kind >= 1 && t.kind <= 9 ? int16_t(dspTokenKindMask(t)) : int16_t{0};
+  announced.viewId = viewId;
+  shellUp().postMessage(appEventSelectionChanged, nullptr, int64_t(reinterpret_cast<uintptr_t>(&announced)));
+  return stOk;
+}
+
+uint32_t ttvHitTest(uint32_t viewId, const QPoint& point, ttvHitInfo* out) {
+  ttvHitInfo hit;
+  treeRecord* tree = recordOf(viewId);
+  const QModelIndex index = tree ? tree->window->indexAt(point) : QModelIndex();
+  if (index.isValid()) {
+    QTreeView* view = tree->window;
+    hit.node = tree->nodes->nodeOfIndex(index);
+    const QRect item = view->visualRect(index);
+    // The expand button stands in the indentation just left of the item.
+    hit.onButton = point.x() < item.left() && point.x() >= item.left() - view->indentation() &&
+                   tree->nodes->hasChildren(index);
+    QStyleOptionViewItem o;
+    o.initFrom(view);
+    o.rect = item;
+    o.features = QStyleOptionViewItem::HasDisplay;
+    if (index.data(Qt::CheckStateRole).isValid()) o.features |= QStyleOptionViewItem::HasCheckIndicator;
+    if (index.data(Qt::DecorationRole).isValid()) {
+      o.features |= QStyleOptionViewItem::HasDecoration;
+      const int side = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+      o.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(side, side);
+    }
+    QStyle* style = view->style();
+    if (o.features & QStyleOptionViewItem::HasCheckIndicator)
+      hit.onCheckBox = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &o, view).contains(point);
+    if (o.features & QStyleOptionViewItem::HasDecoration)
+      hit.onIcon = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &o, view).contains(point);
+    hit.onItem = item.contains(point);
+  }
+  if (out) *out = hit;
+  return hit.node;
 }
 
 // ---- the least selection ------------------------------------------------------------------

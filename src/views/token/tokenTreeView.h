@@ -137,6 +137,30 @@ statusCode ttvMoveNode(treeRecord& tree, const Token& t, const Token& newParent,
 // 1, or 0 when the target is not of a valid kind.
 uint8_t ttvTokensMoved(uint32_t viewId, const ttvMoveRecord& move);
 
+// ---- the selection record and its report ----------------------------------------------------
+// Rebuilds the tree's selection record from its current node: the token,
+// count 1, its kind bit and token list, and the FileCheck, read-only and
+// writable counts of that one token (every other field 0); all 0 without a
+// current node.
+void ttvRefreshSelection(treeRecord& tree);
+// Tells of a new selection of the token: the owner (selectionNotice with
+// the record and the history flag) when asked, and app event 32794 with the
+// selection-change record (the token, count 1, its kind mask for kinds 1 to
+// 9, the view id) when the tree announces its selection. 0.
+statusCode ttvSelectNotify(treeRecord& tree, const Token& t, bool tellOwner, bool history);
+
+// What lies under a point of the tree's viewport: the node (ttvNoNode when
+// no item is hit) and whether the point is on its expand button, its check
+// box, its icon, or on the item itself (icon, label or check box).
+struct ttvHitInfo {
+  uint32_t node = ttvNoNode;
+  bool onButton = false;
+  bool onCheckBox = false;
+  bool onIcon = false;
+  bool onItem = false;
+};
+uint32_t ttvHitTest(uint32_t viewId, const QPoint& point, ttvHitInfo* out);
+
 // ---- the least selection (completed by the selection's own rules) ----------------------
 // The selected node's token (the empty token when none). A user's change of
 // the selection sends selectionNotice with it as the selection's first token.
@@ -187,22 +211,27 @@ statusCode ttvEditLabel(uint32_t viewId, const Token& t);
 // fails); the label then shows the token's name (1).
 uint8_t ttvEndLabelEdit(treeRecord& tree, const Token& t, const QString& text);
 
-// Something dragged over the tree (the tree's window hands its drag events
-// here): dtHoverTest asks the owner (dropTested with the node under the
-// point, the root on empty space when the tree takes drops there), keeps
-// the owner's copy flag in the payload and shows the target the owner left
-// as drop target (answer 1); dtHoverExpand (the cursor rested) fills and
-// opens that target; dtLeave takes the drop target away; dtDrop sends dropped
-// with the target, the payload's copy flag and what the data hold (one
-// token, tokens, a file, files). The owner's answer (0 for the others and
-// for data of no such kind).
-// (The messages are those of views/dragDrop/dropTarget.h.)
-struct ttvDropPayload {
-  const QMimeData* data;
-  uint8_t copyFlag;
-  bool ownDrag = true;  // the drag came from this process: its private formats count
-};
-uint8_t ttvOnDrop(uint32_t viewId, uint32_t message, const QPoint& point, ttvDropPayload& payload);
+// Something dragged over the tree: the callback of the tree's drop target
+// (views/dragDrop/dropTarget.h), which reads what the drag carries.
+// dtHoverTest asks the owner (dropTested with the node under the point, the
+// root on empty space when the tree takes drops there), keeps the owner's
+// copy flag in the payload and shows the target the owner left as drop
+// target (answer 1); dtHoverExpand (the cursor rested) fills and opens that
+// target; dtLeave takes the drop target away; dtDrop sends dropped with the
+// target, the payload's copy flag and what it holds (one token, tokens, a
+// file, files). The owner's answer (0 for the others and for a payload of
+// no such kind).
+uint8_t ttvOnDrop(uint32_t viewId, uint32_t message, const QPoint& point, dropPayload* payload);
+
+// The drag of the current node out of the tree (its window's drag start):
+// the node's name (field 6 for a keyword) as text and the private token;
+// trees carry no file paths, so other programs get text alone, offered to
+// copy or link, while the program's own views may move the node
+// (views/dragDrop/dragRun.h). ttvDragData: the data, null without a node
+// the tree lets drag; ttvDnD: the effect the target chose, Qt::IgnoreAction
+// without data or when cancelled.
+QMimeData* ttvDragData(uint32_t viewId);
+Qt::DropAction ttvDnD(uint32_t viewId);
 
 treeRecord* ttvRecordOf(uint32_t viewId);  // valid until the table changes; null when unknown
 uint32_t ttvTreeOfWidget(const QWidget* w);  // 0 when none

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -15,7 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "database/database.h"
+#include "database/dbCodes.h"
 #include "database/dbItemData.h"
+#include "frame/menuState/menuState.h"
+#include "uiservices/appEventRecords.h"
 #include "database/dbItems.h"
 #include "core/appEvents.h"
 #include "core/upcalls.h"
@@ -567,13 +574,18 @@ TEST_F(TokenTreeView, MenusLabelEditsDragsAndDrops) {
   EXPECT_EQ(ttvEditLabel(view, folder(a_)), stOk);
   EXPECT_EQ(ttvEditLabel(view, folder(b2_)), stFail) << "no node";
 
-  // Dragging a node out carries its token and its name.
+  // Dragging the current node out carries its token and its name; other
+  // programs may copy or link it, the program's own views move it.
   treeRecord& t = tree(view);
   const QModelIndex catIndex = t.nodes->indexOfNode(ttvFindTokenNode(t, cat(c_)));
   EXPECT_TRUE(t.nodes->flags(catIndex) & Qt::ItemIsDragEnabled);
-  std::unique_ptr<QMimeData> out(t.nodes->mimeData({catIndex}));
+  EXPECT_EQ(t.nodes->supportedDragActions(), Qt::CopyAction | Qt::LinkAction);
+  t.window->setCurrentIndex(catIndex);
+  std::unique_ptr<QMimeData> out(ttvDragData(view));
   ASSERT_TRUE(out);
   EXPECT_EQ(out->text(), QStringLiteral("C"));
+  EXPECT_FALSE(out->hasUrls()) << "a tree carries no file paths";
+  EXPECT_EQ(out->data(QLatin1String(dragEffectsMime)), QByteArray(1, char(Qt::MoveAction)));
   viewNotice back{};
   ASSERT_TRUE(tokenMimeToNotice(out.get(), back, true));
   EXPECT_EQ(back.kind, uint32_t{vnDropToken});
@@ -597,27 +609,131 @@ TEST_F(TokenTreeView, MenusLabelEditsDragsAndDrops) {
     n.copyFlag = 1;
     return tokenCompare(n.dropTarget, cat(c_)) == 0 ? 1 : 0;
   };
+  // What the tree's drop target reads of a drag of this process.
   QMimeData dragged;
   tokenMimePut(&dragged, {it(4)}, QStringLiteral("c.txt"));
+  dropPayload carried{};
+  ASSERT_TRUE(dspDropPayloadOf(&dragged, true, &carried));
   const QPoint onCat = tv->visualRect(catIndex).center();
-  ttvDropPayload hover{&dragged, 0};
-  EXPECT_EQ(ttvOnDrop(view, dtHoverTest, onCat, hover), 1);
+  dropPayload hover{};
+  EXPECT_EQ(ttvOnDrop(view, dtHoverTest, onCat, &hover), 1);
   EXPECT_EQ(hover.copyFlag, 1);
   EXPECT_TRUE(t.nodes->data(catIndex, tokenNodeModel::dropTargetRole).toBool());
   const QModelIndex aIndex = t.nodes->indexOfNode(ttvFindTokenNode(t, folder(a_)));
-  ttvDropPayload refused{&dragged, 0};
-  EXPECT_EQ(ttvOnDrop(view, dtHoverTest, tv->visualRect(aIndex).center(), refused), 0);
+  dropPayload refused{};
+  EXPECT_EQ(ttvOnDrop(view, dtHoverTest, tv->visualRect(aIndex).center(), &refused), 0);
   EXPECT_FALSE(t.nodes->data(catIndex, tokenNodeModel::dropTargetRole).toBool());
-  QMimeData text;
-  text.setText(QStringLiteral("no tokens"));
-  ttvDropPayload other{&text, 0};
-  EXPECT_EQ(ttvOnDrop(view, dtDrop, onCat, other), 0) << "data of no token or file kind reach no owner";
-  ttvDropPayload drop{&dragged, 1};
-  EXPECT_EQ(ttvOnDrop(view, dtDrop, onCat, drop), 1);
+  dropPayload other{};
+  EXPECT_EQ(ttvOnDrop(view, dtDrop, onCat, &other), 0) << "a payload of no token or file kind reaches no owner";
+  carried.copyFlag = 1;
+  EXPECT_EQ(ttvOnDrop(view, dtDrop, onCat, &carried), 1);
+  dspFreeDropPayload(&carried);
   ASSERT_EQ(drops.size(), 3u);
   EXPECT_EQ(drops[2].first, uint32_t{onDrop});
   EXPECT_EQ(tokenCompare(drops[2].second, cat(c_)), 0);
+
+  // The same as Qt hands a drag over the tree's viewport; another program's
+  // drag carrying the private token is passed over.
+  for (const bool own : {true, false}) {
+    SCOPED_TRACE(own);
+    dropTarget::setOwnDragCheck(own ? +[](const QDropEvent*) { return true; } : +[](const QDropEvent*) { return false; });
+    drops.clear();
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(onCat, offered, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tv->viewport(), &enter);
+    QDragMoveEvent move(onCat, offered, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tv->viewport(), &move);
+    QDropEvent let(QPointF(onCat), offered, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tv->viewport(), &let);
+    const auto dropped = std::count_if(drops.begin(), drops.end(), [](const auto& d) { return d.first == onDrop; });
+    EXPECT_EQ(dropped, own ? 1 : 0);
+    if (own) {
+      EXPECT_TRUE(move.isAccepted());
+      EXPECT_TRUE(tokenCompare(drops.back().second, cat(c_)) == 0);
+    }
+  }
+  dropTarget::setOwnDragCheck(nullptr);
   setShellUpcalls(nullptr);
+}
+
+// The selection record of the current node, rebuilt at every change (a
+// catalog keeping FileCheck data counts once), and the announcement of a
+// tree that announces its selection: app event 32794 with the token, count
+// 1, its kind mask and the view.
+std::vector<wmSelChangeRecord> g_announced;
+TEST_F(TokenTreeView, TheSelectionRecordAndItsAnnouncement) {
+  shellUpcalls poster{};
+  poster.postMessage = [](uint32_t ev, void*, int64_t l) -> uint16_t {
+    if (ev == appEventSelectionChanged) g_announced.push_back(*reinterpret_cast<const wmSelChangeRecord*>(uintptr_t(l)));
+    return 0;
+  };
+  setShellUpcalls(&poster);
+  g_announced.clear();
+  dbGetCatPtr(c_)->catOptions = catOptionFileCheck;
+  QWidget parent;
+  treeRecord r{};
+  r.treeKind = ttvKindCatalogTree;
+  r.parentWindow = &parent;
+  r.announceSelection = 1;
+  r.noLabelEditing = 1;  // a click on the current node edits nothing here
+  const int64_t id = ttvCreate(&r);
+  ASSERT_GE(id, int64_t{ttvFirstViewId});
+  const uint32_t view = uint32_t(id);
+  trees_.push_back(view);
+  connectTestOwner(static_cast<tokenTreeWidget*>(r.window), owner);
+  std::vector<tlvSelection> told;
+  g_owner = [&](uint32_t, uint32_t code, viewNotice& n) -> uint8_t {
+    if (code == onSelection) told.push_back(n.selection);
+    return 0;
+  };
+  rootAndA(view);
+  ASSERT_EQ(ttvAddToken(view, cat(c_), folder(a_), false, false, false, false), stOk);
+  ASSERT_EQ(ttvSelectNode(view, cat(c_)), stOk);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].count, 1u);
+  EXPECT_EQ(told[0].fileCheck, 1u);
+  EXPECT_EQ(told[0].readOnly + told[0].writable, 1u);
+  ASSERT_EQ(g_announced.size(), 1u);
+  EXPECT_EQ(tokenCompare(g_announced[0].first, cat(c_)), 0);
+  EXPECT_EQ(g_announced[0].count, 1u);
+  EXPECT_EQ(g_announced[0].kinds, int16_t(dspTokenKindMask(cat(c_))));
+  EXPECT_EQ(g_announced[0].viewId, view);
+  // The next node: the record holds it alone, its counts anew.
+  ASSERT_EQ(ttvSelectNode(view, folder(a_)), stOk);
+  const tlvSelection& now = tree(view).selection;
+  EXPECT_EQ(tokenCompare(now.first, folder(a_)), 0);
+  EXPECT_EQ(now.count, 1u);
+  EXPECT_EQ(now.tokens.size(), 1u);
+  EXPECT_EQ(now.fileCheck, 0u);
+  EXPECT_EQ(g_announced.size(), 2u);
+  setShellUpcalls(nullptr);
+
+  // What a point hits; a click on the current node tells the owner again,
+  // a click that moves the selection tells it once.
+  auto* tv = static_cast<tokenTreeWidget*>(r.window);
+  parent.resize(300, 400);
+  tv->setGeometry(0, 0, 300, 400);
+  tv->expandAll();
+  parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent, 20000));
+  const uint32_t aNode = ttvFindTokenNode(tree(view), folder(a_));
+  const QRect aRect = tv->visualRect(tree(view).nodes->indexOfNode(aNode));
+  ttvHitInfo hit;
+  EXPECT_EQ(ttvHitTest(view, aRect.center(), &hit), aNode);
+  EXPECT_TRUE(hit.onItem);
+  EXPECT_FALSE(hit.onButton || hit.onCheckBox);
+  EXPECT_EQ(ttvHitTest(view, QPoint(aRect.left() - tv->indentation() / 2, aRect.center().y()), &hit), aNode);
+  EXPECT_TRUE(hit.onButton) << "A holds the catalog";
+  EXPECT_FALSE(hit.onItem);
+  EXPECT_EQ(ttvHitTest(view, QPoint(10, 395), &hit), ttvNoNode);
+  told.clear();
+  QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, aRect.center());
+  ASSERT_EQ(told.size(), 1u) << "the current node clicked again";
+  EXPECT_EQ(tokenCompare(told[0].first, folder(a_)), 0);
+  const QRect catRect = tv->visualRect(tree(view).nodes->indexOfNode(ttvFindTokenNode(tree(view), cat(c_))));
+  QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, catRect.center());
+  ASSERT_EQ(told.size(), 2u) << "a new current node: once";
+  EXPECT_EQ(tokenCompare(told[1].first, cat(c_)), 0);
 }
 
 // Without free collapse the root and the top-level nodes stay open and a

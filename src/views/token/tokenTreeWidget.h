@@ -4,6 +4,7 @@
 // (views/viewNotice.h). The tree's view id is its
 // "ttvViewId" property.
 #pragma once
+#include <QPersistentModelIndex>
 #include <QTreeView>
 
 #include "core/token.h"
@@ -45,6 +46,9 @@ class tokenTreeWidget final : public QTreeView, public wmView {
   // The user's check marks changed: the checked nodes of the counted kind
   // (-1 without nodes).
   void checkedCount(int64_t count);
+  // A left click pressed and let go on the node that was already the
+  // current one (the point in the viewport).
+  void currentClicked(const QPoint& at);
 
   // The owner's notices (views/viewNotice.h): the new selection, a node to
   // open, its children wanted, the context menu wanted and its choice,
@@ -57,6 +61,13 @@ class tokenTreeWidget final : public QTreeView, public wmView {
   void dropTested(viewNotice& n);
   void dropped(viewNotice& n);
 
+ protected:
+  // The nodes' drag is the tree's own (ttvDnD).
+  void startDrag(Qt::DropActions) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
  private:
   uint32_t viewId_;
+  QPersistentModelIndex pressedCurrent_;  // the current node the button went down on
 };

@@ -186,7 +186,8 @@ class tokenNodeModel : public QAbstractItemModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
   QStringList mimeTypes() const override;
   QMimeData* mimeData(const QModelIndexList& indexes) const override;
-  Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+  // Other programs may copy or link a node's text, never move it.
+  Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::LinkAction; }
 
   static constexpr int tokenRole = Qt::UserRole + 1;
   static constexpr int dropTargetRole = Qt::UserRole + 2;
