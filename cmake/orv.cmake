@@ -13,7 +13,7 @@
 # The user-interface folders, whose tests run with a QApplication.
 set(ORV_UI_FOLDERS uiservices uiservices/prompts frame search collections vocabularies views views/dragDrop inspector findui
     findui/findDuplicates exchange
-    uiservices/autoUpdate uiservices/batchCatalog app)
+    uiservices/autoUpdate uiservices/batchCatalog uiservices/catalogSelection app)
 
 function(orv_folder lib)
   cmake_parse_arguments(ARG "" "FOLDER" "DEPS;TEST_DEPS" ${ARGN})

@@ -46,3 +46,31 @@ class recordingOpener {
  private:
   std::string dir_, record_, oldPath_;
 };
+
+#include <sys/stat.h>
+
+#include <vector>
+
+// The same opener for a test that keeps it for its whole run, below a
+// folder of its own: each target one a line.
+namespace testenv {
+
+// Installs the opener below the folder; the file it writes.
+inline std::string recordingOpener(const std::string& home) {
+  const std::string bin = home + "/bin";
+  std::filesystem::create_directories(bin);
+  writeFile(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" >> '" + home + "/opened'\nexit 0\n");
+  ::chmod((bin + "/xdg-open").c_str(), 0755);
+  ::setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+  return home + "/opened";
+}
+
+// The lines of a file; none when it does not exist.
+inline std::vector<std::string> linesOf(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> all;
+  for (std::string l; std::getline(in, l);) all.push_back(l);
+  return all;
+}
+
+}  // namespace testenv

@@ -63,6 +63,8 @@
 #include "search/findEngine.h"
 #include "system/debug.h"
 #include "system/uiServices.h"
+#include "uiservices/catalogSelection/catalogSelection.h"
+#include "uiservices/updateCheck.h"
 #include "uiservices/actions.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/preferences.h"
@@ -275,6 +277,8 @@ int holmvaneMain(int argc, char** argv) {
   exchangeInstall();
   exportDialogInstall();
   importChooserInstall();
+  updRegisterSyncHook();
+  catSelInstall();
   exportIconsInstall();
   registerExports();
   registerStart();

@@ -17,6 +17,8 @@
 #include "uiservices/actions.h"
 #include "uiservices/display.h"
 #include "uiservices/menus.h"
+#include "uiservices/updateCheck.h"
+#include "resources/commandIds.h"
 
 namespace {
 
@@ -101,6 +103,11 @@ uint8_t showToolTips(uint32_t, const actTarget&) {
   return 1;
 }
 
+uint8_t checkForUpdates(uint32_t, const actTarget&) {
+  dspCheckUpdate(true);
+  return 1;
+}
+
 }  // namespace
 
 std::u16string_view amHelpAddress(uint32_t command) {
@@ -119,5 +126,6 @@ void amRegisterHelpCommands() {
                                           {cmdVideoTutorials, 0, "help.videoTutorials", openAddress},
                                           {cmdFacebook, cmdMastodon, "help.socialPages", openAddress},
                                           {cmdFaq, 0, "help.faq", openAddress},
+                                          {cmdCheckForUpdates, 0, "help.checkForUpdates", checkForUpdates},
                                       });
 }

@@ -5,31 +5,20 @@
 
 #include <QMenu>
 
-#include <fstream>
-
 #include "frame/mainMenu/mainMenuState.h"
+#include "loopbackHttp.h"
+#include "recordingOpener.h"
 #include "shell_test.h"
 #include "system/debug.h"
 #include "system/systemInfo.h"
+#include "uiservices/updateCheck.h"
+
+#include <QLabel>
 
 namespace {
 
-// A desktop opener that writes each target it gets into a file.
-std::string recordingOpener(const std::string& home) {
-  const std::string bin = home + "/bin";
-  std::filesystem::create_directories(bin);
-  testenv::writeFile(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" >> '" + home + "/opened'\nexit 0\n");
-  ::chmod((bin + "/xdg-open").c_str(), 0755);
-  ::setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
-  return home + "/opened";
-}
-
-std::vector<std::string> linesOf(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> all;
-  for (std::string l; std::getline(in, l);) all.push_back(l);
-  return all;
-}
+using testenv::linesOf;
+using testenv::recordingOpener;
 
 // The entry of the Help or View menu, triggered after the menu was opened
 // (which sets its entries' states).
@@ -96,6 +85,37 @@ TEST_F(shell, TheHelpMenuOpensItsPagesTheDocumentationAndTheLogfile) {
   EXPECT_TRUE(until([&] { return !(logs = linesOf(opened)).empty(); }));
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_EQ(logs[0], log);
+}
+
+// Help › Check for Updates asks the configured address (a server of this
+// machine here) and offers the newer version in dialog 167.
+TEST_F(shell, CheckForUpdatesOffersANewerVersion) {
+  recordingOpener(home_);
+  testenv::loopbackHttp server(
+      [](const std::string&, const std::string&) {
+        return testenv::httpReply(200, "<Orvisto><Program_Version>7.9.0</Program_Version><Program_Change_Info>"
+                                       "Quicker scans of large folders.\nMaps of the places of photos."
+                                       "</Program_Change_Info><Primary_Download_URL>https://orvisto.example/get"
+                                       "</Primary_Download_URL></Orvisto>");
+      },
+      600000);
+  const std::string address = server.url("/orvisto.xml");
+  const std::u16string a(address.begin(), address.end());
+  uRegWrite(0, strFromWide(updSettingAddress, 0, true), regWide, a.c_str(), uint32_t((a.size() + 1) * 2));
+  auto w = started();
+  QString version;
+  bool shown = false;
+  testui::clickWhenShown(QStringLiteral("Dialog167"), QStringLiteral("2"), [&](QWidget* d) {
+    shown = true;
+    version = d->findChild<QLabel*>(QStringLiteral("1225"))->text();
+    testui::pumpUntil([] { return false; }, 300);
+    testui::saveScreenshot(d, "updateAvailable167");
+  }, 120000);
+  choose(w.get(), "menuHelp", 40045);
+  ASSERT_TRUE(until([&] { return shown; }, 120000));
+  EXPECT_EQ(version, QStringLiteral("Orvisto 7.9.0"));
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_TRUE(testenv::linesOf(home_ + "/opened").empty()) << "Cancel downloads nothing";
 }
 
 // View › Show ToolTips switches the option and its check mark, both ways.

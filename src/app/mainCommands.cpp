@@ -44,6 +44,7 @@
 #include "exchange/exportEntry.h"
 #include "exchange/importXMLCatalogs.h"
 #include "findui/find/findWindows.h"
+#include "inspector/ispShowing.h"
 #include "frame/mainMenu/mainMenuState.h"
 #include "inspector/ispContentMenus.h"
 #include "inspector/ispSave.h"
@@ -61,6 +62,7 @@
 #include "system/uiServices.h"
 #include "uiservices/actions.h"
 #include "uiservices/batchCatalog/batchCatalog.h"
+#include "uiservices/catalogTasks.h"
 #include "uiservices/preferences.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
@@ -151,6 +153,18 @@ uint8_t exportSelection(uint32_t, const actTarget&) {
 
 uint8_t import(uint32_t, const actTarget&) {
   xmlImpStart(strBlock{}, 0, mainWindow::currentCatalogFolder());
+  return 1;
+}
+
+// The active view's catalogs get the next serial numbers; the inspector
+// then shows the current token again.
+uint8_t renumber(uint32_t, const actTarget&) {
+  Token current{};
+  const std::vector<Token> selected = activeSelection(&current);
+  DA list = amTokenList(selected);
+  dspRenumberCatalogs(&list, &current);
+  memFreeDA(&list);
+  ispShowItem(current, ispShowAlways);
   return 1;
 }
 
@@ -381,6 +395,7 @@ constexpr actCommand kCommands[] = {
     {cmdUpdate, 0, "catalog.update", update},
     {cmdExport, 0, "file.export", exportSelection},
     {cmdImport, 0, "file.import", import},
+    {cmdRenumber, 0, "catalog.renumber", renumber},
     {40036, 0, "item.copyTo", copyItemsTo},
     {cmdNewAlbum, 0, "collections.newAlbum", newCollection},
     {cmdNewAlbumGroup, 0, "collections.newAlbumGroup", newCollection},

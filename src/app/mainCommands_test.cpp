@@ -307,6 +307,8 @@ TEST_F(shell, ShiftClickOnTheNewCatalogButtonBringsUpTheOptions) {
 #include "database/tokenEngine.h"
 #include "exchange/importXMLCatalogs.h"
 #include "uiservices/progress.h"
+#include "uiservices/catalogSelection/catalogSelection.h"
+#include <QPushButton>
 
 namespace {
 
@@ -589,6 +591,66 @@ TEST_F(shell, FileImportAddsAWinCatalogExportsVolumesAndWritesOwnDataIntoTheChos
   };
   ASSERT_TRUE(until([&] { return commentOfSong() == "best song"; })) << commentOfSong();
   EXPECT_EQ(asked, 1);
+  setImportUiHooks(nullptr);
+}
+
+// File › Import... with the own-data template asks in the catalog
+// selection (dialog 184) which catalogs the data goes into: every catalog
+// with its folder, none ticked; Select All ticks both, and OK writes the
+// file's comment into the item of that name in each.
+TEST_F(shell, FileImportOfOwnDataChoosesItsCatalogsInTheCatalogSelection) {
+  answerImportsAsTheProgramDoes();
+  catSelInstall();
+  auto w = started();
+  w->resize(1100, 760);
+  ASSERT_TRUE(catalogOf(w.get(), writeTree()).isValid());
+  QTreeView* tree = treeOf(w.get());
+  const QModelIndex library = tree->model()->index(0, 0);
+  g->chosen = writeTree();
+  ASSERT_EQ(mainOnCommand(cmdNewCatalogOfFolder), 1);
+  ASSERT_TRUE(until([&] { return scnRunningScans() == 0 && tree->model()->rowCount(library) == 2; }, 120000));
+  DA catalogs{};
+  ASSERT_EQ(dbListCatalogTokens(&catalogs, false), stOk);
+  std::vector<uint32_t> ids;
+  for (uint64_t i = 0; i < catalogs.count; ++i) ids.push_back(reinterpret_cast<const Token*>(catalogs.data)[i].id2);
+  memFreeDA(&catalogs);
+  ASSERT_EQ(ids.size(), 2u);
+
+  importAnswer::path() = testenv::freshDir("exports") + "/editable.xml";
+  importAnswer::templ() = xmlTemplateOwnData;
+  testenv::writeFile(importAnswer::path(), "<?xml version=\"1.0\"?>\n<OrvistoExport items=\"1\"><Catalog ID=\"1\">"
+                                            "<Item ID=\"2\"><name>beach.txt</name><comment>low tide</comment>"
+                                            "</Item></Catalog></OrvistoExport>\n");
+  QString prompt, opening, afterAll;
+  bool shown = false;
+  testui::clickWhenShown(QStringLiteral("Dialog184"), QStringLiteral("1"), [&](QWidget* d) {
+    shown = true;
+    prompt = d->findChild<QLabel*>(QStringLiteral("1221"))->text();
+    auto* count = d->findChild<QLabel*>(QStringLiteral("1010"));
+    opening = count->text();
+    d->findChild<QPushButton*>(QStringLiteral("1306"))->click();
+    afterAll = count->text();
+    testui::pumpUntil([] { return false; }, 300);
+    testui::saveScreenshot(d, "importCatalogSelection184");
+  }, 120000);
+  QAction* import = uiMenuFind(w->findChild<QMenu*>("menuFile"), cmdImport);
+  ASSERT_NE(import, nullptr);
+  import->trigger();
+  ASSERT_TRUE(until([&] { return shown; }, 120000));
+  EXPECT_EQ(prompt, QStringLiteral("Please select the catalogs you wish to apply this imported data to:"));
+  EXPECT_EQ(opening, QStringLiteral("0 catalogs selected"));
+  EXPECT_EQ(afterAll, QStringLiteral("2 catalogs selected"));
+  const auto commentIn = [](uint32_t catId) {
+    DA table{};
+    if (dbCatItemTable(catId, &table) != stOk) return std::string();
+    for (uint64_t i = 0; i < table.count; ++i) {
+      const itemInfo& r = reinterpret_cast<const itemInfo*>(table.data)[i];
+      if (dbTestUtf8(dbItemText(catId, r.itemId, 1)) == "beach.txt") return dbTestUtf8(dbItemText(catId, r.itemId, 2));
+    }
+    return std::string();
+  };
+  EXPECT_TRUE(until([&] { return commentIn(ids[0]) == "low tide" && commentIn(ids[1]) == "low tide"; }, 120000))
+      << commentIn(ids[0]) << " / " << commentIn(ids[1]);
   setImportUiHooks(nullptr);
 }
 

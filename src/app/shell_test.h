@@ -104,6 +104,7 @@
 #include "uiservices/appEvents.h"
 #include "uiservices/menus.h"
 #include "uiservices/shellUpcallsQt.h"
+#include "uiservices/updateCheck.h"
 #include "views/token/tokenListWidget.h"
 #include "views/token/tokenTreeView.h"
 #include "views/panes/windowPanes.h"
@@ -155,12 +156,13 @@ class shell : public ::testing::Test {
     std::filesystem::create_directories(home_ + "/Documents");
     lsSetArguments({});
     smdSetGeneratorPathForTest(ORV_FENNICK_PATH);
-    // The map pane's tiles come from no server on the internet: the tile
-    // server is a closed port of this machine unless a test serves tiles.
+    // The map pane's tiles and the update check reach no server on the
+    // internet: both addresses are a closed port of this machine unless a
+    // test serves them.
     {
       const std::u16string closed = u"http://127.0.0.1:9";
-      uRegWrite(0, strFromWide(mtmSettingServer, 0, true), regWide, closed.c_str(),
-                uint32_t((closed.size() + 1) * 2));
+      for (const char16_t* setting : {mtmSettingServer, updSettingAddress})
+        uRegWrite(0, strFromWide(setting, 0, true), regWide, closed.c_str(), uint32_t((closed.size() + 1) * 2));
     }
 
     uiServices ui{};

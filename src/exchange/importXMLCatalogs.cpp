@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "core/serviceTable.h"
+#include "platform/sysError.h"
 #include "exchange/importADC.h"
 #include "exchange/importBrokenX.h"
 #include "exchange/importIView.h"
@@ -23,6 +24,9 @@
 namespace {
 
 std::atomic<uint32_t> g_liveRequests{0};
+// The template the user last chose in this run of the program (0 before the
+// first choice): a start with a path and no template takes it.
+std::atomic<uint32_t> g_chosenTemplate{0};
 
 // ---- the importers' table ------------------------------------------------------------------
 
@@ -232,23 +236,37 @@ statusCode xmlImpStart(const strBlock& givenPath, uint32_t templateId, uint32_t 
   strBlock path{};
   if (strLength(givenPath)) {
     path = strDuplicate(givenPath);
+    if (!templateId) templateId = g_chosenTemplate.load();
   } else {
     templateId = xmlTemplateFirst;
     if (!importUi().chooseImportFile(&path, &templateId) || !strLength(path)) {
       memFreeDA(&path);
       return stOk;
     }
+    g_chosenTemplate.store(templateId);
   }
-  if (templateId < xmlTemplateFirst || templateId > xmlTemplateLast) templateId = xmlTemplateFirst;
-  // The whole file is parsed into memory: a limit keeps that in bounds.
-  bool refused = true;
+  // 0 (nothing chosen yet) picks the importer by the file's root element.
+  if (templateId < xmlTemplateFirst || templateId > xmlTemplateLast) templateId = 0;
+  // A file that cannot be opened or sized is never imported: its system
+  // error tells why. The whole file is parsed into memory, and the size
+  // limit keeps that in bounds unless the debug menu is on.
+  int64_t size = -1;
+  uint32_t sysError = 0;
   pf::fileHandle fd = -1;
   if (feOpen(path, &fd, false, 0, false) == stOk) {
-    const int64_t size = feGetSize(fd, path);
-    refused = size < 0 || uint64_t(size) > xmlImpMaxFileBytes;
+    size = feGetSize(fd, path);
+    if (size < 0) sysError = pf::lastError();
     feClose(fd);
+  } else {
+    sysError = pf::lastError();
   }
-  if (refused) {
+  if (size < 0) {
+    logStr(logNormal, path, int64_t(sysError), 0, kImpLogSource, __LINE__);
+    uiUp().showSysError(sysError ? sysError : uint32_t(pf::errFileNotFound), verbImporting, path);
+    memFreeDA(&path);
+    return stOk;
+  }
+  if (uint64_t(size) > xmlImpMaxFileBytes) {
     uiUp().showError(xmlMsgTooBig);
     if (!optGetBool(prfShowDebugMenu)) {
       memFreeDA(&path);
@@ -267,8 +285,11 @@ statusCode xmlImpStart(const strBlock& givenPath, uint32_t templateId, uint32_t 
   request->templateId = templateId;
   auto* holder = new xmlImpRequestPtr(request);
   request.reset();
-  const statusCode st =
-      uiUp().runWithProgress(importWorker, holder, strIdImportTitle, strIdImportLabel, strIdImportCountLabel);
+  // The re-import of the program's own data can be paused and shows its
+  // summary in the wide status line.
+  const uiServices& ui = uiUp();
+  const auto run = templateId == xmlTemplateOwnData ? ui.runWithPauseProgress : ui.runWithProgress;
+  const statusCode st = run(importWorker, holder, strIdImportTitle, strIdImportLabel, strIdImportCountLabel);
   if (st != stOk) {
     logErr(st, kImpLogSource, __LINE__);
     delete holder;  // the worker never ran

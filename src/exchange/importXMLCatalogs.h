@@ -3,11 +3,17 @@
 // the importer by the document's root element, and the stop.
 //
 // Start (xmlImpStart): the open chooser for XML with the template list
-// (strings 16100 to 16105, the first selected); a file that cannot be
-// opened or is larger than 167,772,160 bytes gives message 22040 and ends
-// the start unless option 89 (the debug menu) is set; then the request
-// and the progress window (title 8614, label 8615, count label 8616) whose
-// worker is the import thread.
+// (strings 16100 to 16105, the first selected); the template chosen holds
+// for the rest of the program's run, so that a start with a path and no
+// template takes the one chosen last (0 before any: the importer by the
+// root element). A file that cannot be opened or sized shows its system
+// error and never starts; one larger than 167,772,160 bytes gives message
+// 22040 and ends the start unless option 89 (the debug menu) is set. The
+// own data (16105) asks for its catalogs first (the token choice with
+// prompt 9074; Cancel or no catalog: nothing starts). Then the request and
+// the progress window (title 8614, label 8615, count label 8616; for the
+// own data with Pause and the wide status line) whose worker is the import
+// thread.
 //
 // Thread (xmlImpThread): logs "importing catalog(s)" and the path, then runs
 // the own editable-data importer (16105), the WinCatalog importer (16104) or
@@ -125,7 +131,8 @@ const importUiHooks& importUi();
 void setImportUiHooks(const importUiHooks* t);
 
 // The import start (the File menu's "Import..."): with an empty path the
-// chooser, then the size check, the request and the import thread with its
+// chooser (templateId then ignored), else templateId or, when 0, the
+// template chosen last; then the open and size check, the request and the import thread with its
 // progress window. 0 once the thread runs (or, without a window, has run);
 // 0 also when the user cancelled or the file was refused; the launcher's
 // status when it could not start.

@@ -206,6 +206,104 @@ TEST(XmlImportStart, TheChosenTemplateReachesTheRequestAndBigFilesAreRefused) {
   setImportUiHooks(nullptr);
 }
 
+statusCode recordOwnData(uint32_t window, const strBlock&, const std::vector<Token>& catalogs) {
+  std::string s = "ownData:" + std::to_string(window);
+  for (const Token& t : catalogs) s += ":" + std::to_string(t.id2);
+  calls::seen().push_back(s);
+  return stOk;
+}
+
+// What the start asked of the user interface beside the recorder.
+struct startUi {
+  static inline std::vector<Token> answer;  // the token choice's OK; empty: Cancel
+  static inline std::vector<std::string> asked;
+  static statusCode select(uint32_t kind, const DA* offered, DA* chosen, uint32_t, uint32_t prompt) {
+    asked.push_back("select:" + std::to_string(kind) + ":" + std::to_string(memCountDA(offered)) + ":" +
+                    std::to_string(prompt));
+    if (answer.empty()) return -1;
+    memFreeDA(chosen);
+    memInitDAWith(chosen, sizeof(Token), answer.size() + 1, answer.data(), answer.size());
+    return stOk;
+  }
+  static statusCode pauseRun(uiProgressWorker worker, void* arg, uint32_t, uint32_t, uint32_t) {
+    asked.push_back("pause window");
+    worker(imptest::kWindow, arg);
+    return stOk;
+  }
+  static void sysError(uint32_t error, uint32_t verb, const strBlock& path) {
+    asked.push_back("sysError:" + std::to_string(error) + ":" + std::to_string(verb) + ":" + strToFileName(path));
+  }
+  static void install() {
+    asked.clear();
+    uiServices u{};
+    u.selectTokens = select;
+    u.runWithPauseProgress = pauseRun;
+    u.showSysError = sysError;
+    mergeUiServices(u);
+  }
+};
+
+// The template chosen last holds for a start with a path; the own data
+// asks for its catalogs (Cancel: nothing starts, the request freed once)
+// and runs in a window with Pause; a file that cannot be opened shows its
+// system error and starts nothing, the debug menu's option notwithstanding.
+TEST(XmlImportStart, TheTemplateLastsTheOwnDataAsksForCatalogsAndUnopenableFilesStop) {
+  importEnv env;
+  useStandIns();
+  xmlImporters w{};
+  w.winCatalog = recordWinCatalog;
+  w.ownData = recordOwnData;
+  mergeXmlImporters(w);
+  importUiHooks h{};
+  h.chooseImportFile = chooser::choose;
+  setImportUiHooks(&h);
+  startUi::install();
+  const std::string file = writeFixture("any.xml", "<Broken_X_Database/>");
+  strBlock given = strFromFileName(file);
+
+  chooser::path() = file;
+  chooser::templ() = xmlTemplateWinCatalog;
+  ASSERT_EQ(xmlImpStart(strBlock{}, 0, 3), stOk);
+  chooser::path().clear();
+  ASSERT_EQ(xmlImpStart(given, 0, 4), stOk) << "no chooser: the template chosen before";
+  EXPECT_EQ(calls::seen(), (std::vector<std::string>{"WinCatalog:" + file + ":3", "WinCatalog:" + file + ":4"}));
+
+  calls::seen().clear();
+  const uint32_t a = dbTestAddIn(0, "A"), b = dbTestAddIn(0, "B");
+  startUi::answer.clear();
+  ASSERT_EQ(xmlImpStart(given, xmlTemplateOwnData, 0), stOk);
+  EXPECT_EQ(startUi::asked, std::vector<std::string>{"select:2:3:9074"}) << "the catalogs with their folder";
+  EXPECT_TRUE(calls::seen().empty());
+  EXPECT_EQ(xmlImpLiveRequests(), 0u);
+
+  startUi::asked.clear();
+  startUi::answer = {dbCatToken(b), dbCatToken(a)};
+  ASSERT_EQ(xmlImpStart(given, xmlTemplateOwnData, 0), stOk);
+  EXPECT_EQ(startUi::asked, (std::vector<std::string>{"select:2:3:9074", "pause window"}));
+  EXPECT_EQ(calls::seen(), std::vector<std::string>{"ownData:" + std::to_string(imptest::kWindow) + ":" +
+                                                    std::to_string(b) + ":" + std::to_string(a)});
+  EXPECT_EQ(xmlImpLiveRequests(), 0u);
+
+  // A dangling link: its open fails, with and without the debug menu.
+  const std::string link = testenv::freshDir("dangling") + "/export.xml";
+  ASSERT_EQ(::symlink("/nonexistent/orvisto/export.xml", link.c_str()), 0);
+  strBlock dangling = strFromFileName(link);
+  for (const uint8_t debugMenu : {uint8_t(0), uint8_t(1)}) {
+    SCOPED_TRACE(int(debugMenu));
+    optSetBool(prfShowDebugMenu, debugMenu);
+    calls::seen().clear();
+    startUi::asked.clear();
+    ASSERT_EQ(xmlImpStart(dangling, xmlTemplateWinCatalog, 0), stOk);
+    EXPECT_EQ(startUi::asked, std::vector<std::string>{"sysError:2:" + std::to_string(verbImporting) + ":" + link});
+    EXPECT_TRUE(env.messages().empty()) << "not the size message";
+    EXPECT_TRUE(calls::seen().empty());
+  }
+  optSetBool(prfShowDebugMenu, 0);
+  memFreeDA(&dangling);
+  memFreeDA(&given);
+  setImportUiHooks(nullptr);
+}
+
 // ---- the stop ---------------------------------------------------------------------------------
 
 // A disk of n files in one BrokenX document.

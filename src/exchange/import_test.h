@@ -170,11 +170,13 @@ inline void installUi(bool launcher) {
     std::lock_guard g(rec().lock);
     rec().textIds.push_back(id);
   };
-  if (launcher)
+  if (launcher) {
     u.runWithProgress = [](uiProgressWorker worker, void* arg, uint32_t, uint32_t, uint32_t) -> statusCode {
       std::thread([worker, arg] { worker(kWindow, arg); }).detach();
       return stOk;
     };
+    u.runWithPauseProgress = u.runWithProgress;
+  }
   setUiServices(&u);
 }
 

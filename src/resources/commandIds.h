@@ -16,6 +16,8 @@ enum : uint16_t {
   cmdUpdate = 40020,  // "&Update": the current catalog or the catalogs of the current catalog folder
   cmdExport = 40012,  // "&Export...": the active view's selection
   cmdImport = 40037,  // "Im&port...": other cataloguers' XML exports into the current catalog folder
+  cmdRenumber = 40038,  // "Re&number": the selected catalogs get the next serial numbers
+  cmdCheckForUpdates = 40045,  // "Check for Updates": the interactive check for a newer version
   cmdQuit = 39912,
   cmdPreferences = 39923,    // "&Preferences...": the Preferences sheet on its first page
   cmdQuickFind = 40068,      // "&QuickFind...": the QuickFind box's text searched, else the focus into the box

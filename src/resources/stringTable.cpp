@@ -484,6 +484,10 @@ constexpr entry kTable[] = {
     {8632, u"loading XML file..."},
     {8633, u"completed successfully"},
     {8634, u"GeoFind"},
+    {8635, u"https://orvisto.example/orvisto.xml"},
+    {8636, u"Program_Version"},
+    {8637, u"Program_Change_Info"},
+    {8638, u"Primary_Download_URL"},
     {8639, u"Your version of Orvisto is current. No newer updates are available."},
     {8640, u"Exporting data"},
     {8641, u"Export"},
@@ -1166,6 +1170,7 @@ constexpr entry kTable[] = {
     {9314, u"every %d weeks"},
     {9315, u"No file manager or program of the desktop answered for\n\n@@\n\nCopy the path to the clipboard?"},
     {9316, u"@@ of the @*@ items could not be copied. The events log names each failure."},
+    {9317, u"importing"},
     {9330,
      u"The GPS data of at least one of the chosen files could not be removed.\nIt was only removed from the catalog, "
      u"not from the original file.\n\nPlease check the error log for more details."},

@@ -89,7 +89,8 @@ constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFi
                                          headlessTextId, headlessEnable, headlessScanOptions, headlessNoKeys,
                                          headlessCreateNew, headlessTitle, headlessChooseKmz,
                                          headlessRunWithProgress, headlessText, headlessRunEnd,
-                                         headlessWaitDelivering, headlessNoPicture, headlessPreview, headlessRunNow}};
+                                         headlessWaitDelivering, headlessNoPicture, headlessPreview, headlessRunNow,
+                                         headlessRunWithProgress}};
 
 }  // namespace
 

@@ -33,6 +33,7 @@ enum : uint32_t {
   verbMoving = 8625,
   verbCreating = 9218,
   verbModifying = 9304,
+  verbImporting = 9317,
 };
 
 // Answers of the retry question and the message boxes: the button pressed
@@ -277,6 +278,10 @@ struct uiServices {
   // once when called there, else queued behind the events waiting there.
   // Headless default: at once, on the calling thread.
   void (*runOnUiThread)(void (*fn)(void* context), void* context);
+  // runWithProgress with the Pause button and the wide status line beside
+  // the count label in the window. Headless default: as runWithProgress's.
+  statusCode (*runWithPauseProgress)(uiProgressWorker worker, void* arg, uint32_t titleId, uint32_t labelId,
+                                     uint32_t countLabelId);
 
   static constexpr auto members() {
     return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,    &uiServices::waitCursor,
@@ -289,7 +294,7 @@ struct uiServices {
                       &uiServices::modifierKeys,   &uiServices::catalogExists, &uiServices::progressTitle,
                       &uiServices::chooseKmzFile,  &uiServices::runWithProgress, &uiServices::progressText,
                       &uiServices::progressEnd,    &uiServices::waitDelivering, &uiServices::clipboardPicture,
-                      &uiServices::progressPreview, &uiServices::runOnUiThread};
+                      &uiServices::progressPreview, &uiServices::runOnUiThread, &uiServices::runWithPauseProgress};
   }
 };
 

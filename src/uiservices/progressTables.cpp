@@ -86,6 +86,15 @@ statusCode runWithProgress(uiProgressWorker worker, void* arg, uint32_t titleId,
   return dspRunWithProgress(r, [worker, arg](uint32_t id) { worker(id, arg); }, titleId, labelId, countLabelId);
 }
 
+// The same with Pause and the wide status line.
+statusCode runWithPauseProgress(uiProgressWorker worker, void* arg, uint32_t titleId, uint32_t labelId,
+                                uint32_t countLabelId) {
+  if (!worker) return stFail;
+  auto r = std::make_shared<dspWndRec>();
+  if (!dspPrgCreate(r, true, true, true)) return stFail;
+  return dspRunWithProgress(r, [worker, arg](uint32_t id) { worker(id, arg); }, titleId, labelId, countLabelId);
+}
+
 }  // namespace
 
 void dspRegisterProgressTables() {
@@ -114,4 +123,5 @@ void dspFillProgressServices(uiServices& u) {
   u.progressEnd = runEnd;
   u.progressPreview = preview;
   u.runWithProgress = runWithProgress;
+  u.runWithPauseProgress = runWithPauseProgress;
 }
