@@ -57,7 +57,7 @@ TEST(Actions, SharedActionsAndTheResources) {
   EXPECT_TRUE(actResourceText(1).isEmpty());
   EXPECT_EQ(actResourceKeys(40020), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_U)});
   EXPECT_EQ(actResourceKeys(40075), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Space)});
-  EXPECT_NE(actComing(40038), nullptr);
+  EXPECT_NE(actComing(40005), nullptr);
   EXPECT_EQ(actComing(40020), nullptr);
   EXPECT_EQ(actComing(39923), nullptr);
 }

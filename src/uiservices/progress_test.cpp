@@ -330,6 +330,43 @@ TEST_F(Progress, TheLauncherAndTheShutdownsSignalAndWait) {
   for (const auto& p : records) EXPECT_TRUE(p->workerEnded.load());
 }
 
+// The services' launcher with Pause (the own data's re-import): its window
+// shows Pause and the wide status line, a worker's position waits while the
+// button is down and goes on once it is up again.
+TEST_F(Progress, ThePausingLauncherHoldsItsWorkerWhilePaused) {
+  uiServices u{};
+  dspFillProgressServices(u);
+  static std::atomic<uint32_t> g_window{0};
+  static std::atomic<int> g_counts{0};
+  static std::atomic<bool> g_end{false};
+  g_window = 0, g_counts = 0, g_end = false;
+  ASSERT_EQ(u.runWithPauseProgress(
+                [](uint32_t id, void*) {
+                  g_window = id;
+                  while (!g_end && dspPrgSetPos(id, uint64_t(g_counts.load())) == stOk) ++g_counts;
+                },
+                nullptr, 8614, 8615, 8616),
+            stOk);
+  ASSERT_TRUE(testui::pumpUntil([] { return g_counts.load() > 10; }, 60000));
+  const uint32_t id = g_window;
+  made_.push_back(id);
+  EXPECT_TRUE(control<QToolButton>(id, dspCtlPause)->isVisible());
+  EXPECT_TRUE(rec(id).wideStatus);
+  control<QToolButton>(id, dspCtlPause)->click();
+  ASSERT_TRUE(testui::pumpUntil([] {
+    std::lock_guard lock(g_sleepLock);
+    return g_sleeps.size() >= 3;
+  }, 60000));
+  const int held = g_counts.load();
+  testui::pumpUntil([] { return false; }, 50);
+  EXPECT_EQ(g_counts.load(), held) << "held inside its position";
+  control<QToolButton>(id, dspCtlPause)->click();
+  EXPECT_TRUE(testui::pumpUntil([&] { return g_counts.load() > held + 10; }, 60000));
+  g_end = true;
+  dspPrgCancel(id);
+  EXPECT_TRUE(testui::pumpUntil([&] { return rec(id).workerEnded.load(); }, 60000));
+}
+
 TEST_F(Progress, EightWorkersCallSettersWhileWindowsComeAndGo) {
   std::vector<uint32_t> ids;
   for (int i = 0; i < 4; ++i) ids.push_back(window(true, true, true));
