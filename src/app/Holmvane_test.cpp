@@ -97,6 +97,7 @@
 #include "platform/waitable.h"
 #include "prefs/optionIds.h"
 #include "app/debugMenu.h"
+#include "uiservices/keyTracker.h"
 #include "platform/keyProbe.h"
 #include "platform/process.h"
 #include "views/token/albumDialog.h"
@@ -347,6 +348,42 @@ TEST_F(shell, TheDebugMenuComesByItsKeyAndGoesByItsCommand) {
   EXPECT_EQ(titles(), without);
   EXPECT_EQ(optGetBool(prfShowDebugMenu), 0);
   dbgSetKeyProbe(nullptr);
+}
+
+// The same keys as a user presses them: Ctrl+Shift+F8 (the Linux form of
+// Ctrl+Alt+Shift+F8) while the left Shift is held does nothing; while the
+// right Shift is held (its X key code, as the key tracker reads it) the
+// debug menu comes, once.
+TEST_F(shell, TheDebugKeyWithTheRightShiftHeldShowsTheDebugMenu) {
+  optSetBool(prfShowDebugMenu, 0);
+  dbgSetKeyProbe(nullptr);
+  keyTrackerInstall();  // as the program's start does
+  auto w = started();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 30000));
+  auto hasDebug = [&] {
+    int n = 0;
+    for (QAction* a : w->menuBar()->actions()) n += a->text() == "Debug";
+    return n;
+  };
+  auto shift = [&](QEvent::Type type, quint32 xKeyCode) {
+    QKeyEvent e(type, Qt::Key_Shift, type == QEvent::KeyPress ? Qt::ShiftModifier : Qt::NoModifier, xKeyCode, 0, 0);
+    QApplication::sendEvent(w.get(), &e);
+  };
+  constexpr quint32 xLeftShift = 50, xRightShift = 62;
+  ASSERT_NE(uiCommandAction(43000), nullptr);
+  EXPECT_TRUE(uiCommandAction(43000)->isEnabled()) << "the key works whatever is selected";
+  shift(QEvent::KeyPress, xLeftShift);
+  QTest::keyClick(w.get(), Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
+  shift(QEvent::KeyRelease, xLeftShift);
+  EXPECT_EQ(hasDebug(), 0) << "the left Shift";
+  EXPECT_EQ(optGetBool(prfShowDebugMenu), 0);
+  for (int i = 0; i < 2; ++i) {
+    shift(QEvent::KeyPress, xRightShift);
+    QTest::keyClick(w.get(), Qt::Key_F8, Qt::ControlModifier | Qt::ShiftModifier);
+    shift(QEvent::KeyRelease, xRightShift);
+    EXPECT_EQ(hasDebug(), 1) << "the right Shift, press " << i + 1;
+  }
+  EXPECT_EQ(optGetBool(prfShowDebugMenu), 1);
 }
 
 // With the tool panes' options off: the status bar, the catalog tree and the

@@ -14,6 +14,7 @@
 #include "app/mainWindow.h"
 #include "app/quickFind.h"
 #include "app/singleInstance.h"
+#include "app/urlCommands.h"
 #include "catalogfiles/catalogFileSync.h"
 #include "core/log.h"
 #include "database/dbTokenLists.h"
@@ -21,7 +22,7 @@
 #include "exchange/exportEntry.h"
 #include "exchange/exportSettings.h"
 #include "findui/find/model/findWindowRecords.h"
-#include "platform/settingsStore.h"
+#include "platform/files.h"
 #include "platform/sysInfo.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -30,6 +31,7 @@
 #include "scan/scanUpdate.h"
 #include "search/findEngine.h"
 #include "search/queryEngine.h"
+#include "system/utilityRegistry.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "views/window/windowManager.h"
@@ -235,9 +237,8 @@ statusCode cmdLn(const std::vector<std::string>& args) {
   if (at(args, "/rpx") >= 0) {
     g_cl.exitRequest = true;
     logMsg(logNormal, "cmdLn: deleting all Preferences as requested... ('/rpx')", 0, 0, LOGSRC, __LINE__);
-    strBlock earlier = strFromFileName(pf::earlierSettingsStorePath());
-    if (strLength(earlier) && feExists(earlier)) feDelete(earlier, false);
-    memFreeDA(&earlier);
+    if (uRegDeleteEarlier() != stOk)
+      logMsg(logNormal, "cmdLn: the earlier settings could not be deleted", 0, 0, LOGSRC, __LINE__);
   }
   // 11. A path catalogued into the scope.
   if (const int64_t i = at(args, "/c"); i >= 0) {
@@ -339,6 +340,19 @@ bool cmdLineTick(uint32_t nowTick) {
 statusCode mainRunUrlCommand(const strBlock& url) {
   logMsg(logDetail, "processing URL command..:", 0, 0, LOGSRC, __LINE__);
   logStr(logDetail, url, 0, 0, LOGSRC, __LINE__);
+  // The link goes on undecoded: urlCommand cuts it into its items first and
+  // decodes each value once, so an encoded "&" stays inside its value.
+  std::u16string_view text = strView(url);
+  constexpr std::u16string_view prefix = u"/cmd ";
+  if (text.size() >= prefix.size()) {
+    bool same = true;
+    for (size_t i = 0; i < prefix.size() && same; ++i)
+      same = (text[i] >= u'A' && text[i] <= u'Z' ? char16_t(text[i] + 32) : text[i]) == prefix[i];
+    if (same) text.remove_prefix(prefix.size());
+  }
+  strBlock command = strFromView(text);
+  urlCommand(command);
+  memFreeDA(&command);
   return stOk;
 }
 

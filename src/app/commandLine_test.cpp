@@ -4,7 +4,11 @@
 // "/files" before "/cmd".
 #include "app/commandLine.h"
 
+#include "app/handOver.h"
+#include "app/urlCommands.h"
+#include "exchange/dialog/exportDialog.h"
 #include "platform/sysInfo.h"
+#include "search/queryEngine.h"
 #include "shell_test.h"
 
 namespace {
@@ -106,6 +110,70 @@ TEST_F(commandLine, FilesGoBeforeTheUrlCommand) {
   EXPECT_EQ(cmdLn({"/cmd", "orvisto://find/any?&any=x"}), stOk);
   EXPECT_TRUE(log.has("processing URL command..:"));
   EXPECT_FALSE(cmdLnTasks()) << "a URL command asks nobody to quit";
+}
+
+// "/f" with a query file, "/efi:HTML" and a path: the find runs in the find
+// pane over the catalog, its results are exported as HTML once it is done,
+// and the program ends when the export is over; the query file is the
+// switch's value, not a file to import.
+TEST_F(commandLine, AFindFromAQueryFileIsExportedAsHtmlAndThenTheProgramEnds) {
+  mainStartFindWindows();
+  mainRegisterFind();
+  fndeRegisterHooks();
+  exportDialogInstall();
+  auto w = started();
+  const std::string folder = writeTree();
+  ASSERT_TRUE(catalogOf(w.get(), folder).isValid());
+  const std::string dir = testenv::freshDir("cmdline");
+  const std::string queryFile = dir + "/beach.query", out = dir + "/found.html";
+  findQuery* q = queryNew(0, 0, 0, 0, 1);
+  ASSERT_NE(q, nullptr);
+  queryAddString(q, faName, 1, strFromView(u"beach", true));
+  strBlock qp = strFromFileName(queryFile);
+  ASSERT_EQ(queryWriteXML(q, qp), stOk);
+  memFreeDA(&qp);
+  queryFree(q, 1);
+
+  logCapture log(2);
+  ASSERT_EQ(cmdLn({"/f", queryFile, "/efi:HTML", out}), stOk);
+  EXPECT_TRUE(log.has("cmdLn: issuing Find with query "));
+  EXPECT_FALSE(log.has("processing file..:")) << "the query file is the switch's";
+  bool ended = false;
+  ASSERT_TRUE(until([&] { return ended = ended || cmdLineTick(pf::tickCount()); }, 200000)) << "the program never ended";
+  EXPECT_TRUE(log.has("cmdLine: exporting found items: "));
+  EXPECT_TRUE(log.has("cmdLine: found items export completed."));
+  EXPECT_FALSE(w->isVisible());
+  // The HTML export makes a folder of its page with the thumbnails beside it.
+  const std::string bytes = testenv::readFile(dir + "/found/found.html");  // UTF-16LE
+  const std::string html =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data()), qsizetype(bytes.size() / 2)).toStdString();
+  std::string files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) files += " " + e.path().string();
+  EXPECT_NE(html.find("beach.txt"), std::string::npos) << html.substr(0, 400) << " in" << files;
+  EXPECT_EQ(html.find("notes.txt"), std::string::npos);
+  endFinds(w);
+}
+
+// A hand-over text that begins with "/cmd " reaches the link's reader
+// without the switch and undecoded: the reader cuts it at "&" first.
+TEST_F(commandLine, AUrlCommandReachesTheLinkReaderWithoutTheSwitchAndUndecoded) {
+  static std::vector<std::string> names;
+  names.clear();
+  urlHooks h{};
+  h.runFind = [](const findQuery* q) -> statusCode {
+    const auto* rows = reinterpret_cast<const findCriterion*>(q->rows.data);
+    for (uint64_t i = 0; i < q->rows.count; ++i) names.push_back(QString::fromStdU16String(std::u16string(strView(rows[i].value))).toStdString());
+    return stOk;
+  };
+  setUrlHooks(&h);
+  strBlock text = strFromView(u"/CMD orvisto://find/file/&name=sea%26sand&begins");
+  EXPECT_EQ(mainRunUrlCommand(text), stOk);
+  memFreeDA(&text);
+  EXPECT_EQ(names, std::vector<std::string>{"sea&sand"});
+  names.clear();
+  mainReceiveHandOver(hoCodeUrlCommand, {"/cmd", "orvisto://find/file/&name=x%2541"});
+  EXPECT_EQ(names, std::vector<std::string>{"x%41"});
+  setUrlHooks(nullptr);
 }
 
 }  // namespace

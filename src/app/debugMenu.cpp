@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 #include <iterator>
 #include <string>
 
@@ -41,6 +42,7 @@
 #include "scan/driveEngine.h"
 #include "scan/scanRun.h"
 #include "system/debug.h"
+#include "uiservices/keyTracker.h"
 #include "uiservices/actions.h"
 #include "uiservices/catalogChecks.h"
 #include "system/fileTypeEngine.h"
@@ -131,9 +133,22 @@ debugState& state() {
   return s;
 }
 
+// The keys held now, as the key tracker saw them go down (it tells the
+// right Shift from the left one); a probe set by a test answers instead.
 bool keysHeld(uint32_t* held) {
   *held = 0;
-  return state().probe ? state().probe(held) : pf::keyProbeRead(held);
+  if (state().probe) return state().probe(held);
+  const uint32_t m = keyTrackerModifiers();
+  if (m & keyHeldLeftShift) *held |= pf::keyLeftShift;
+  if (m & keyHeldRightShift) *held |= pf::keyRightShift;
+  if (m & (keyHeldLeftControl | keyHeldRightControl)) *held |= pf::keyCtrl;
+  if (m & (keyHeldLeftAlt | keyHeldRightAlt)) *held |= pf::keyAlt;
+  const std::pair<int, uint32_t> keys[] = {{Qt::Key_Escape, pf::keyEscape}, {Qt::Key_1, pf::keyDigit1},
+                                           {Qt::Key_F7, pf::keyF7},          {Qt::Key_F8, pf::keyF8},
+                                           {Qt::Key_Space, pf::keySpace}};
+  for (const auto& [key, bit] : keys)
+    if (keyTrackerIsDown(key)) *held |= bit;
+  return true;
 }
 
 bool shiftHeld() { return (uiUp().modifierKeys() & uiKeyShift) != 0; }

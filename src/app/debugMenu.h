@@ -43,11 +43,11 @@ void dbgToggleOption(uint32_t command, uint8_t value);
 // The popup while it is in the menu bar, else null.
 QMenu* dbgMenu();
 // The keys held now (platform/keyProbe.h bits); tests script it, null
-// restores the X probe.
+// restores the key tracker's answer.
 using dbgKeyProbe = bool (*)(uint32_t* held);
 void dbgSetKeyProbe(dbgKeyProbe probe);
 
-// The keys held now (platform/keyProbe.h bits), through the probe set.
+// The keys held now (platform/keyProbe.h bits): the key tracker's, or the probe set.
 bool dbgKeysHeld(uint32_t* held);
 // The first selected token of the active view (pane 0), normalised when asked.
 Token dbgSelectedToken(bool normalise);

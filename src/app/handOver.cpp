@@ -25,11 +25,24 @@ bool hoIsOpenedFile(const std::string& arg) {
   return false;
 }
 
+namespace {
+
+// Whether the switch takes the next argument as its value (a query file of
+// "/f" is that switch's, not a file to open).
+bool takesValue(const std::string& a) {
+  for (const char* sw : {"/cmd", "/cf", "/f", "/qf", "/c", "/u", "/uc", "/ucf", "/uf", "/db"})
+    if (a == sw) return true;
+  return a.rfind("/efi:", 0) == 0;
+}
+
+}  // namespace
+
 uint32_t hoCodeOf(const std::vector<std::string>& args) {
   for (const std::string& a : args)
     if (a == "/cmd") return hoCodeUrlCommand;
-  for (const std::string& a : args)
-    if (a == "/files" || hoIsOpenedFile(a)) return hoCodeFiles;
+  for (size_t i = 0; i < args.size(); ++i)
+    if (args[i] == "/files" || (hoIsOpenedFile(args[i]) && !(i > 0 && takesValue(args[i - 1]))))
+      return hoCodeFiles;
   return hoCodeNone;
 }
 

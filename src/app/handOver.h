@@ -27,8 +27,9 @@ constexpr uint32_t hoMaxMessage = 1u << 20;
 bool hoIsOpenedFile(const std::string& arg);
 // The code of an argument list: 32792 when an argument is exactly "/cmd",
 // else 32796 when one is exactly "/files" or names a file the program opens
-// (a start from a file manager or a shell with the file alone, which the
-// running instance opens as it does the files of "/files"), else 28374.
+// and is no switch's value (a start from a file manager or a shell with the
+// file alone, which the running instance opens as it does the files of
+// "/files"; the query file of "/f" is that switch's), else 28374.
 uint32_t hoCodeOf(const std::vector<std::string>& args);
 
 // The message's bytes; false (out empty) when it would pass the cap.

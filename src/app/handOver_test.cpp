@@ -23,6 +23,10 @@ TEST(HandOverCode, CmdBeforeFilesAndOnlyWholeArguments) {
       {{"/files", "/home/u/a.orvisto7"}, hoCodeFiles},
       {{"/home/u/a.orvisto7"}, hoCodeFiles},  // a file alone, as a file manager starts us
       {{"/x", "/home/u/Trip.hlv"}, hoCodeFiles},
+      // A switch's value is the switch's: the find runs, nothing is imported.
+      {{"/f", "/home/u/beach.query", "/efi:HTML", "/home/u/out.html"}, hoCodeNone},
+      {{"/cf", "/home/u/cats", "/c", "/media/card/a.hlv"}, hoCodeNone},
+      {{"/x", "/home/u/a.album", "/home/u/b.album"}, hoCodeFiles},
       {{"/home/u/notes.txt"}, hoCodeNone},
       {{"/home/u/a.ORVISTO7"}, hoCodeNone},  // endings with case
       {{"/x"}, hoCodeNone},

@@ -90,13 +90,10 @@ std::vector<Token> activeSelection(Token* current) {
   return selected;
 }
 
-// The item list's commands that change the selected files: rotation, the
-// metadata read again (Shift held: the new preview turned by the file's
-// orientation), the metadata repair, the stored records written back, the
-// rating keys (Ctrl+0 to Ctrl+5) and the IPTC date from another date on a
-// worker behind their progress window; the file dates, which wait for no
-// helper program, with the wait cursor meanwhile (they report through
-// their box and sound themselves).
+// The date commands on the active view's selection: the IPTC date from
+// another date on a worker behind its progress window; the file dates, which
+// wait for no helper program, with the wait cursor meanwhile (they report
+// through their box and sound themselves).
 uint8_t writeBack(uint32_t command, const actTarget&) {
   const std::vector<Token> selected = activeSelection(nullptr);
   if (amIsFileChangeRun(command)) {
@@ -206,6 +203,28 @@ uint8_t onActiveView(uint32_t command, const actTarget&) {
   if (list) target.role = tlvRecordOf(view.viewId) ? tlvRecordOf(view.viewId)->listKind : 0;
   if (!actHandlerOf(command, target.context)) return 0;
   return actRun(command, target);
+}
+
+// The item commands of the menu bar and their keys that the lists' menus
+// carry (the ratings, the rotations, the metadata runs, Open In New Window,
+// the duplicate clean-ups): handed to the list's handler with the active
+// view's selection, container and view id, as that list's own menu does. A
+// tree or another view gives its current selection and no container.
+uint8_t onActiveList(uint32_t command, const actTarget&) {
+  tlvSelection s;
+  if (!wmMainWindow()) return amListCommand(0, command, s, Token{}, 0);  // nothing selected
+  const wmWinInfo view = wmGetWinInfo(0, 0, nullptr, wmActiveView(), 0);
+  const bool list = wmPresent(view) && view.viewKind == vkTokenList;
+  if (list && tlvGetSelection(view.viewId, &s) == stOk && !s.tokens.empty())
+    return amListCommand(view.paneId, command, s, view.token, view.viewId);
+  // Nothing selected there: the view's current token, as the menu bar's
+  // commands have always taken it.
+  s = tlvSelection{};
+  s.tokens = activeSelection(&s.first);
+  if (!s.first.kind && !s.tokens.empty()) s.first = s.tokens.front();
+  s.count = s.tokens.size();
+  return amListCommand(wmPresent(view) ? view.paneId : 0, command, s, list ? view.token : Token{},
+                       wmPresent(view) ? view.viewId : 0);
 }
 
 uint8_t deleteSelection(uint32_t command, const actTarget& a) {
@@ -343,7 +362,6 @@ uint8_t selectAll(uint32_t command, const actTarget& a) {
   return onActiveView(command, a);
 }
 
-uint8_t newWindow(uint32_t, const actTarget&) { return amShowInNewWindow(currentToken()); }
 
 // Dock Inspector, checked while the inspector is docked: a docked inspector
 // moves to a window of its own, a floating one back to its place.
@@ -409,7 +427,7 @@ constexpr actCommand kCommands[] = {
     {cmdDisplayFilter, 0, "view.displayFilter", plain<mainToggleFilter>},
     {cmdQuickFind, 0, "find.quickFind", quickFind},
     {cmdHistoryBack, cmdGoUp, "view.history", history},
-    {cmdShowInNewWindow, 0, "view.newWindow", newWindow},
+    {cmdShowInNewWindow, 0, "view.newWindow", onActiveList},
     {cmdNewEmptyDisk, 0, "catalog.newEmptyDisk", newEmptyCatalog},
     {cmdNewEmptyFolder, 0, "catalog.newEmptyFolder", newEmptyCatalog},
     {cmdShowInExplorer, 0, "item.showInFileManager", openOnActiveView},
@@ -422,15 +440,16 @@ constexpr actCommand kCommands[] = {
     {cmdShowInspector, 0, "view.inspector", plain<inspector>},
     {cmdDockInspector, 0, "view.dockInspector", dockInspector},
     {cmdReconnect, 0, "catalog.reconnect", reconnect},
-    {amRotateRight, amRotateLeft, "item.rotate", writeBack},
-    {amRotate180, amResetRotation, "item.rotate", writeBack},
-    {cmdUpdateItemMetadata, 0, "item.updateMetadata", writeBack},
-    {cmdRepairFileMetadata, 0, "item.repairMetadata", writeBack},
-    {cmdWriteMetadataBack, 0, "item.writeMetadataBack", writeBack},
+    {amRotateRight, amRotateLeft, "item.rotate", onActiveList},
+    {amRotate180, amResetRotation, "item.rotate", onActiveList},
+    {cmdUpdateItemMetadata, 0, "item.updateMetadata", onActiveList},
+    {cmdRepairFileMetadata, 0, "item.repairMetadata", onActiveList},
+    {cmdWriteMetadataBack, 0, "item.writeMetadataBack", onActiveList},
+    {cmdDeleteWithDuplicates, cmdDeleteUniques, "duplicates.cleanUp", onActiveList},
     {amFileDateCreatedFirst, amFileDateCreatedFirst + amFileDateCommands - 1, "item.fileCreationDate", writeBack},
     {amDateFromExif, amDateFromModified, "item.iptcDate", writeBack},
     {amFileDateModifiedFirst, amFileDateModifiedFirst + amFileDateCommands - 1, "item.fileModificationDate", writeBack},
-    {cmdRatingFirst, cmdRatingFirst + 5, "item.rating", writeBack},
+    {cmdRatingFirst, cmdRatingFirst + 5, "item.rating", onActiveList},
     {cmdQuickPreview, 0, "item.quickPreview", quickPreview},
     {ispCmdEditTags, 0, "item.editXmpTags", flipInspectorOption},
     {cmdOfflineMode, 0, "item.offlineMode", flipInspectorOption},

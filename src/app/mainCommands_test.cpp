@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -967,6 +968,201 @@ TEST_F(shell, CtrlUUpdatesAndCtrlAThenCtrl2RatesThePhotosInTheirFiles) {
   for (const char* name : {"Canon_40D.jpg", "Nikon_COOLPIX_P1.jpg"})
     EXPECT_TRUE(until([&] { return rating(name).rfind("2", 0) == 0; })) << name << ": " << rating(name);
 
+}
+
+}  // namespace
+
+namespace {
+
+// What the list's handler of a command was handed.
+struct listCall {
+  uint32_t command = 0;
+  actContext context = actContext::mainWindow;
+  size_t selected = 0;
+  uint32_t viewId = 0;
+  Token parent{};
+};
+std::vector<listCall>& listCalls() {
+  static std::vector<listCall> c;
+  return c;
+}
+
+// The item commands of the menu bar that the lists' menus carry go to the
+// list's own handler with the active list's selection, its container and
+// its view id, as the list's menu would hand them; Ctrl+3 on two selected
+// rows is the rating 3 there.
+TEST_F(shell, TheItemCommandsOfTheMenuBarGoToTheActiveListWithItsSelection) {
+  auto w = started();
+  auto* list = folderShown(w.get(), writeTree(), 2);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 30000));
+  const uint32_t viewId = uint32_t(wmPaneViewId(paneItemList));
+  list->details()->setFocus();
+  wmActivateView(viewId);
+  list->details()->selectAll();
+  ASSERT_TRUE(until([&] { return list->details()->selectionModel()->selectedRows().size() == 2; }));
+  const Token folder = wmPaneToken(0, viewId);
+  ASSERT_TRUE(folder.kind);
+
+  std::vector<uint32_t> routed;
+  for (uint32_t c = cmdRatingFirst; c <= cmdRatingFirst + 5; ++c) routed.push_back(c);
+  for (uint32_t c = amRotateRight; c <= amRotateLeft; ++c) routed.push_back(c);
+  for (uint32_t c = amRotate180; c <= amResetRotation; ++c) routed.push_back(c);
+  for (uint32_t c = cmdDeleteWithDuplicates; c <= cmdDeleteUniques; ++c) routed.push_back(c);
+  for (uint32_t c : {uint32_t(cmdUpdateItemMetadata), uint32_t(cmdRepairFileMetadata), uint32_t(cmdWriteMetadataBack),
+                     uint32_t(cmdShowInNewWindow)})
+    routed.push_back(c);
+  // The list's handlers of this test record what they were handed.
+  for (const uint32_t c : routed) {
+    actUnregister(actContext::list, c);
+    ASSERT_TRUE(actRegister(actContext::list, {{c, 0, "recorder", [](uint32_t command, const actTarget& a) -> uint8_t {
+                                                  listCalls().push_back({command, a.context,
+                                                                         amSelectionOf(a).tokens.size(), a.viewId,
+                                                                         a.parent});
+                                                  return 1;
+                                                }}}))
+        << c;
+  }
+  std::string wrong;
+  for (const uint32_t c : routed) {
+    listCalls().clear();
+    EXPECT_EQ(mainOnCommand(uint16_t(c)), 1) << c;
+    const bool right = listCalls().size() == 1 && listCalls()[0].command == c &&
+                       listCalls()[0].context == actContext::list && listCalls()[0].selected == 2 &&
+                       listCalls()[0].viewId == viewId && tokenCompare(listCalls()[0].parent, folder) == 0;
+    if (!right) wrong += " " + std::to_string(c);
+  }
+  EXPECT_TRUE(wrong.empty()) << "not handed to the list with its selection:" << wrong;
+
+  // Ctrl+3 in the list, as a user presses it.
+  listCalls().clear();
+  uiCommandAction(cmdRatingFirst + 3)->setEnabled(true);
+  QTest::keyClick(list->details(), Qt::Key_3, Qt::ControlModifier);
+  ASSERT_EQ(listCalls().size(), 1u);
+  EXPECT_EQ(listCalls()[0].command, uint32_t(cmdRatingFirst + 3));
+  EXPECT_EQ(listCalls()[0].selected, 2u);
+
+  // With the tree active the list's handler gets the tree's selection and no container.
+  QTreeView* tree = treeOf(w.get());
+  tree->setFocus();
+  wmActivateView(uint32_t(wmPaneViewId(paneCatalogTree)));
+  listCalls().clear();
+  EXPECT_EQ(mainOnCommand(uint16_t(cmdRatingFirst + 1)), 1);
+  ASSERT_EQ(listCalls().size(), 1u);
+  EXPECT_EQ(listCalls()[0].selected, 1u);
+  EXPECT_EQ(listCalls()[0].parent.kind, 0u);
+}
+
+}  // namespace
+
+#include "frame/mainMenu/mainMenu.h"
+
+namespace {
+
+// The Window submenu lists the main window and the windows of their own;
+// choosing the minimised inspector window brings back that window alone,
+// and the main window's entry brings the main window to the front.
+TEST_F(shell, AWindowMenuItemShowsItsWindowOnly) {
+  ispInstall();
+  ispRegisterPane();
+  optSetBool(prfInspectorIsOpen, 0);
+  optSetBool(prfInspectorIsDocked, 0);
+  auto w = started();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 30000));
+  ASSERT_EQ(mainOnCommand(cmdShowInspector), 1);
+  wmMovePane(paneInspector, slotOwnWindow, true);
+  ispWindow* tool = ispWindowObject();
+  ASSERT_NE(tool, nullptr);
+  ASSERT_TRUE(tool->isWindow());
+  tool->show();
+  tool->showMinimized();
+  ASSERT_TRUE(until([&] { return tool->isMinimized(); }));
+  const auto topLevels = [] {
+    int n = 0;
+    for (QWidget* t : QApplication::topLevelWidgets()) n += t->isVisible() && !qobject_cast<QMenu*>(t);
+    return n;
+  };
+  const int before = topLevels();
+
+  QMenu* window = dspWindowMenu();
+  ASSERT_NE(window, nullptr);
+  emit window->aboutToShow();
+  QStringList texts;
+  QAction* inspectorEntry = nullptr;
+  QAction* mainEntry = nullptr;
+  for (QAction* a : window->actions()) {
+    if (a->isSeparator()) continue;
+    texts << a->text();
+    const uint32_t command = a->property("command").toUInt();
+    if (command == cmdWindowMenuMain) mainEntry = a;
+    else if (command > cmdWindowMenuMain && command <= cmdWindowMenuLast) inspectorEntry = a;
+  }
+  ASSERT_EQ(texts.size(), 3) << texts.join(" | ").toStdString() << ": the main window, the inspector, the reset";
+  ASSERT_NE(inspectorEntry, nullptr);
+  ASSERT_NE(mainEntry, nullptr);
+  inspectorEntry->trigger();
+  EXPECT_TRUE(until([&] { return !tool->isMinimized() && tool->isVisible(); }));
+  EXPECT_EQ(topLevels(), before) << "no other window came or went";
+  EXPECT_TRUE(w->isVisible());
+  mainEntry->trigger();
+  EXPECT_TRUE(until([&] { return QApplication::activeWindow() == w.get(); }));
+  EXPECT_TRUE(tool->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// Every entry of the menu bar, chosen through the action the bar shows for
+// it (its popups built as they open), reaches the main window's handler of
+// its command once.
+TEST_F(shell, EveryEntryOfTheMenuBarReachesItsHandlerThroughItsAction) {
+  amRegisterCommands();
+  auto w = started();
+  const menuResource* r = menuResourceById(menuMainMenu);
+  ASSERT_NE(r, nullptr);
+  std::set<uint32_t> commands;
+  for (size_t i = 0; i < r->count; ++i) {
+    const menuEntry& e = r->entries[i];
+    if (e.kind == menuEntryKind::item && !placeholder(e.command) && actHandlerOf(e.command, actContext::mainWindow))
+      commands.insert(e.command);
+  }
+  ASSERT_GT(commands.size(), 50u);
+  static std::vector<uint32_t> reached;
+  for (const uint32_t c : commands) actUnregister(actContext::mainWindow, c);
+  for (const uint32_t c : commands)
+    ASSERT_TRUE(actRegister(actContext::mainWindow, {{c, 0, "recorder", [](uint32_t command, const actTarget&) -> uint8_t {
+                                                      reached.push_back(command);
+                                                      return 1;
+                                                    }}}))
+        << c;
+  // The bar's popups and their submenus, opened as a user opens them.
+  std::vector<QMenu*> menus;
+  std::function<void(QMenu*)> open = [&](QMenu* m) {
+    emit m->aboutToShow();
+    menus.push_back(m);
+    for (QAction* a : m->actions())
+      if (a->menu()) open(a->menu());
+  };
+  for (QAction* a : w->menuBar()->actions())
+    if (a->menu()) open(a->menu());
+  std::string wrong;
+  for (const uint32_t c : commands) {
+    QAction* entry = nullptr;
+    for (QMenu* m : menus)
+      if ((entry = uiMenuFind(m, c))) break;
+    if (!entry) {
+      wrong += "\n  " + std::to_string(c) + ": not in the bar";
+      continue;
+    }
+    reached.clear();
+    entry->setEnabled(true);
+    entry->trigger();
+    if (reached != std::vector<uint32_t>{c})
+      wrong += "\n  " + std::to_string(c) + " \"" + entry->text().toStdString() + "\": reached " +
+               (reached.empty() ? std::string("nothing") : std::to_string(reached.front()));
+  }
+  EXPECT_TRUE(wrong.empty()) << wrong;
 }
 
 }  // namespace

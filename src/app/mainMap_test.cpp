@@ -82,7 +82,9 @@ TEST_F(mainMap, ShowMapOpensThePaneThatFollowsTheSelectedPhoto) {
   auto w = started();
   w->resize(1200, 800);
   w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
+  // The list takes the focus below only in the active window; a busy machine
+  // may take a while to activate it.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 30000));
   QAction* show = menuEntry(w.get(), cmdShowMapPane);
   ASSERT_NE(show, nullptr);
   // Open at the first start; Show Map hides it and shows it again.

@@ -43,6 +43,7 @@
 #include "system/utilityShell.h"
 #include "tools/exiftoolEngine.h"
 #include "tools/ffmpegEngine.h"
+#include "uiservices/messageTexts.h"
 #include "views/panes/windowPanes.h"
 #include "vocabularies/keywords.h"
 #include "vocabularies/people.h"
@@ -245,7 +246,7 @@ int16_t mainInit(mainWindow* w) {
 
   if (mainStartupKeyFlags.startupKeyUsed) mainUp().startupReport();
   const uint16_t missing = optRecord()->missingHelpers & (helperGenerator | helperFFmpeg | helperXpdf);
-  if (missing) shellUp().postMessage(appEventCouldNotSave, nullptr, int64_t(missing) * 65536 + 22046);
+  if (missing) shellUp().postMessage(appEventCouldNotSave, nullptr, int64_t(missing) * 65536 + dspMsgHelpersMissing);
   tellDamagedCatalogs();
   // 26. Last, so that every command finds the whole program running.
   cmdLn(mainArguments());

@@ -230,14 +230,18 @@ void mainWindow::buildMenuPopups() {
   dspUpdateToolbar(1);
   if (QMenu* window = dspWindowMenu())
     connect(window, &QMenu::triggered, this, [this](QAction* a) {
-      const int command = a->property("command").toInt();
-      if (command == kWindowMenuMain) {
+      const uint32_t command = a->property("command").toUInt();
+      if (command == cmdWindowMenuMain) {
         activateWindow();
         raise();
-      } else if (command > kWindowMenuMain && command <= kWindowMenuLast) {
+      } else if (command > cmdWindowMenuMain && command <= cmdWindowMenuLast) {
         const uint32_t number = uint32_t(a->data().toULongLong());
         wmShowWindow(number, nullptr, true);
-        if (QWidget* w = wmWindowHandle(number, 0)) w->activateWindow();
+        if (QWidget* w = wmWindowHandle(number, 0)) {
+          if (w->isMinimized()) w->showNormal();
+          w->raise();
+          w->activateWindow();
+        }
       } else if (command > 0) {
         mainOnCommand(uint16_t(command));
       }

@@ -28,11 +28,6 @@
 class QMenu;
 class QSocketNotifier;
 
-// The Window submenu's commands: the main window, then the own windows.
-constexpr int kWindowMenuMain = 64300, kWindowMenuLast = 64399;
-// The question before closing while a scan or an export runs (string 9228).
-constexpr uint32_t askQuitWhileBusy = 24012;
-
 class mainWindow final : public QMainWindow {
  public:
   // Makes the window at the rectangle (screen coordinates); runs the engine

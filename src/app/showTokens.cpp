@@ -2,6 +2,7 @@
 // the catalog tree where a token lives.
 #include "app/appManager.h"
 
+#include "catalogfiles/catalogFile.h"
 #include "core/log.h"
 #include "database/dbCatHeader.h"
 #include "database/dbCodes.h"
@@ -17,6 +18,7 @@
 #include "prefs/options.h"
 #include "system/uiServices.h"
 #include "uiservices/display.h"
+#include "uiservices/messageTexts.h"
 #include "uiservices/qtStrings.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
@@ -33,11 +35,11 @@ constexpr uint32_t kNoContents = 223;
 bool isGroup(uint16_t kind) { return kind == tokenKindCatFolder || kind == tokenKindAlbumGroup || kind == tokenKindSmartGroup; }
 
 // The message of a listing failure: the formats this version cannot read as
-// they are, memory as 22060, anything else as a damaged catalog (22025).
+// they are, memory as a catalog not loaded, anything else as a damaged catalog.
 void showListingFailure(statusCode st, const Token& t) {
-  uint32_t message = 22025;
+  uint32_t message = stCatDamaged;
   if (st == 18 || st == 19) message = uint32_t(st);
-  else if (st == stNoMemory) message = 22060;
+  else if (st == stNoMemory) message = dspMsgCatalogNotLoaded;
   wmShellUp().errorMessage(message, uint32_t(st), &t);
 }
 
@@ -105,7 +107,7 @@ statusCode listAlbum(Token& t, DA* contents, uint16_t* columns) {
   const statusCode read = tokenCollections().albumItems(&t, contents);
   if (read != stOk) {
     logErr(read, LOGSRC, __LINE__, t.id2);
-    wmShellUp().errorMessage(memCountDA(contents) ? 22051 : 22052, uint32_t(read), &t);
+    wmShellUp().errorMessage(memCountDA(contents) ? dspMsgAlbumPartlyLoaded : dspMsgAlbumNotLoaded, uint32_t(read), &t);
   }
   if (memCountDA(contents) == 0) logErr(stNotFound, LOGSRC, __LINE__, kNoContents);
   *columns = prfLvColsFind;

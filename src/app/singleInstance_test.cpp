@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -166,6 +167,33 @@ TEST_F(instances, ASecondStartHandsItsUrlCommandOverAndEnds) {
   EXPECT_EQ(count("Orvisto closing..."), 1u);
 }
 
+// A link opened by the desktop (xdg-open, through the desktop entries the
+// first start registered in this home) starts a second Orvisto that hands it
+// to the running instance, which runs the link's find. Needs an X display
+// (Xvfb) and the desktop's opener.
+TEST_F(instances, ALinkOpenedByTheDesktopReachesTheRunningInstance) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display || !std::filesystem::exists("/usr/bin/xdg-open"))
+    GTEST_SKIP() << "needs an X display and xdg-open";
+  const pid_t a = startFirst();
+  ASSERT_TRUE(std::filesystem::exists(home_ + "/.local/share/applications")) << "the schemes were registered";
+  const pid_t opener = ::fork();
+  if (opener == 0) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    ::execlp("xdg-open", "xdg-open", kUrl, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  running_.push_back(opener);
+  EXPECT_EQ(waitEnd(opener, 60000), 0);
+  EXPECT_TRUE(waitLog("processing URL command..:", 1, 60000)) << log();
+  EXPECT_TRUE(waitLog(kUrl, 2, 60000)) << "the second start's line and the running instance's";
+  EXPECT_TRUE(waitLog("find thread ended", 1, 60000)) << "the link's find ran";
+  EXPECT_EQ(count("initialization completed"), 1u) << "no second window";
+  ::kill(a, SIGTERM);
+  EXPECT_EQ(waitEnd(a, 30000), 0);
+}
+
 // A start with a catalog file alone, as a file manager or a shell starts the
 // program: the running instance gets the file and adds a copy to its
 // catalog folder; the second start makes no window.
@@ -221,7 +249,7 @@ TEST_F(instances, AHungFirstInstanceDoesNotHoldTheSecondStart) {
   EXPECT_TRUE(waitLog("processing URL command..:"));
   EXPECT_EQ(count("processing URL command..:"), 1u);
   ::kill(a, SIGTERM);
-  EXPECT_EQ(waitEnd(a, 30000), 0);
+  EXPECT_EQ(waitEnd(a, 30000), 0) << log().substr(log().size() > 3000 ? log().size() - 3000 : 0);
 }
 
 TEST_F(instances, PeersOfAnotherUserAndOversizedMessagesAreDropped) {
@@ -252,7 +280,7 @@ TEST_F(instances, PeersOfAnotherUserAndOversizedMessagesAreDropped) {
   }
   EXPECT_EQ(count("processing URL command..:"), 1u);
   ::kill(a, SIGTERM);
-  EXPECT_EQ(waitEnd(a, 30000), 0);
+  EXPECT_EQ(waitEnd(a, 30000), 0) << log().substr(log().size() > 3000 ? log().size() - 3000 : 0);
 }
 
 TEST_F(instances, AfterTheFirstInstanceWasKilledTheNextStartIsTheFirst) {

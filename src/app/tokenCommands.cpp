@@ -12,6 +12,7 @@
 #include "app/collectionCommands.h"
 #include "app/copyToFolder.h"
 #include "app/copyCommands.h"
+#include "app/fileChanges.h"
 #include "app/findSimilar.h"
 #include "app/findTools.h"
 #include "app/mainAutoUpdate.h"
@@ -57,6 +58,7 @@
 #include "uiservices/autoUpdate/model/aupdModel.h"
 #include "views/window/windowManager.h"
 #include "uiservices/actions.h"
+#include "system/uiServices.h"
 
 namespace {
 
@@ -603,6 +605,16 @@ uint8_t liEditStoredSettings(uint32_t, const actTarget& a) {
   return 1;
 }
 
+// The runs that change the selected files: rotations, the metadata read
+// again (Shift held: the new preview turned by the file's orientation), the
+// repair, the stored records written back and the ratings, on a worker
+// behind their progress window; the beep when none could start.
+uint8_t liFileChanges(uint32_t command, const actTarget& a) {
+  if (amRunFileChanges(selectionOf(a).tokens, command, (uiUp().modifierKeys() & uiKeyShift) != 0) != stOk)
+    uiUp().beep(0);
+  return 1;
+}
+
 // The main menu's commands on the active view's selection, which the right
 // click made this list's.
 uint8_t liMainMenu(uint32_t command, const actTarget& a) {
@@ -689,16 +701,16 @@ constexpr actCommand kListCommands[] = {
     {cmdGeotagFromMapInspector, 0, "item.geotagFromMapInspector", liMainMenu},
     {cmdCopyGeotag, cmdPasteGeotag, "item.geotagClipboard", liGeotagClipboard},
     {cmdEditStoredSettings, 0, "catalog.editStoredSettings", liEditStoredSettings},
-    {amRotateRight, amRotateLeft, "item.rotate", liMainMenu},
-    {amRotate180, amResetRotation, "item.rotate", liMainMenu},
-    {cmdUpdateItemMetadata, 0, "item.updateMetadata", liMainMenu},
-    {cmdWriteMetadataBack, 0, "item.writeMetadataBack", liMainMenu},
+    {amRotateRight, amRotateLeft, "item.rotate", liFileChanges},
+    {amRotate180, amResetRotation, "item.rotate", liFileChanges},
+    {cmdUpdateItemMetadata, 0, "item.updateMetadata", liFileChanges},
+    {cmdWriteMetadataBack, 0, "item.writeMetadataBack", liFileChanges},
     {cmdGeotagEarthView, 0, "item.geotagFromEarth", liMainMenu},
     {cmdGeotagMapWindow, 0, "item.geotagFromMap", liMainMenu},
     {cmdRemoveGeotag, 0, "item.removeGeotag", liMainMenu},
-    {cmdRepairFileMetadata, 0, "item.repairMetadata", liMainMenu},
+    {cmdRepairFileMetadata, 0, "item.repairMetadata", liFileChanges},
     {cmdExportPhotos, 0, "item.exportPhotos", liMainMenu},
-    {cmdRatingFirst, cmdRatingFirst + 5, "item.rating", liMainMenu},
+    {cmdRatingFirst, cmdRatingFirst + 5, "item.rating", liFileChanges},
     {dspCmdLabelNone, dspCmdLabelNone + 16, "item.label", liLabel},
     {cmdFindInFolderFirst, cmdFindInFolderLast, "find.inFolder", liFindInFolder},
     {cmdShowInNewWindow, 0, "view.newWindow", trNewWindow},

@@ -32,7 +32,7 @@ struct preset {
 constexpr preset kPresets[] = {
     {47001, {22, 22, 622, 422}, 0, false, true},    {47002, {22, 22, 662, 502}, 0, false, true},
     {47003, {22, 22, 822, 622}, 0, false, true},    {47004, {0, 0, 0, 0}, 'A', true, false},
-    {47005, {0, 0, 0, 0}, 'B', false, true},        {47006, {22, 22, 1222, 790}, 'B', false, true},
+    {cmdResetWindowLayout, {0, 0, 0, 0}, 'B', false, true},        {47006, {22, 22, 1222, 790}, 'B', false, true},
     {47007, {122, 33, 1100, 494}, 'A', true, false},
 };
 
@@ -124,7 +124,7 @@ bool amWindowPreset(uint32_t command) {
   }
   // "Reset window layout" with Shift or the left Alt key held (Ctrl+Shift+W)
   // also brings the window back onto a monitor; the right Alt key does not.
-  if (command == 47005 && main && (keyTrackerModifiers() & (keyHeldLeftShift | keyHeldRightShift | keyHeldLeftAlt)))
+  if (command == cmdResetWindowLayout && main && (keyTrackerModifiers() & (keyHeldLeftShift | keyHeldRightShift | keyHeldLeftAlt)))
     wmFitOnScreen(main, nullptr);
   return true;
 }

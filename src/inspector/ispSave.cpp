@@ -28,8 +28,9 @@ namespace {
 constexpr uint32_t noField = 0xFFFFFFFFu;
 constexpr uint32_t fieldAnnotations = 2137;
 constexpr uint32_t fieldRecordingDate = 2117;
-constexpr uint32_t msgCouldNotSave = 22056;
-constexpr statusCode stNotWritable = 22102;
+// The message of a record write that failed (dspMsgRecordWriteFailed of the
+// message composer, which sits above this model).
+constexpr uint32_t msgRecordWriteFailed = 22056;
 
 const ispControlPort& port() { return isp().controls.port(); }
 
@@ -400,8 +401,8 @@ statusCode saveEditedValues(uint8_t* nameChanged, bool announce) {
     if (answer != uiAnswerYes) return stCancelled;
   }
   if (edits && st.fileEdited && !st.multiSelection && !shownFileWritable()) {
-    uiMessagesUp().couldNotSave(msgCouldNotSave, stNotWritable, &st.shown);
-    return stNotWritable;
+    uiMessagesUp().couldNotSave(msgRecordWriteFailed, stAccessDenied, &st.shown);
+    return stAccessDenied;
   }
   st.saving = true;
   saveRun run;
@@ -447,7 +448,7 @@ statusCode saveEditedValues(uint8_t* nameChanged, bool announce) {
   st.saving = false;
   afterSave(failed == stOk);
   if (failed != stOk) {
-    uiMessagesUp().couldNotSave(msgCouldNotSave, failed, &st.shown);
+    uiMessagesUp().couldNotSave(msgRecordWriteFailed, failed, &st.shown);
     return failed;
   }
   if (nameChanged) *nameChanged = run.nameChanged ? 1 : 0;

@@ -193,6 +193,9 @@ enum : uint16_t {
 enum : uint32_t {
   dspCmdColumnFirst = 64400,  // + column index
   dspCmdColumnNone = 64666,
+  cmdWindowMenuMain = 64300,   // the Window submenu: the main window, then the own windows
+  cmdWindowMenuLast = 64399,   // (64301 and up, by their place in the menu)
+  cmdResetWindowLayout = 47005,  // "Reset window layout", also the debug menu's "6.x default size"
   dspCmdColumnsMore = 40103,  // "More...": the preferences at the columns' page
   dspCmdEditUndo = 44100,
   dspCmdEditRedo = 44101,

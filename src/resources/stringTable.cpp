@@ -1174,6 +1174,8 @@ constexpr entry kTable[] = {
     {9330,
      u"The GPS data of at least one of the chosen files could not be removed.\nIt was only removed from the catalog, "
      u"not from the original file.\n\nPlease check the error log for more details."},
+    {9331, u"The link asks to look up the place \"@@\" on the online place search, which learns the name.\n\n"
+           u"Look the place up?"},
     {13900, u"Removable Media required..."},
     {13901, u"Please insert the medium of this catalog, or choose the drive or folder that holds it now:"},
     {13902, u"Catalog:"},

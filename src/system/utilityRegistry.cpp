@@ -243,6 +243,16 @@ void uRegValueName(uint32_t id, char* name, size_t nameSize, uint32_t* kind) {
   if (kind) *kind = regBool;
 }
 
+statusCode uRegDeleteEarlier() {
+  const std::string store = pf::earlierSettingsStorePath();
+  std::vector<pf::storeRow> rows;
+  const pf::storeStatus listed = pf::settingsList(store, kEarlierKey, &rows);
+  if (listed == pf::storeStatus::notFound || (listed == pf::storeStatus::ok && rows.empty())) return stOk;
+  if (listed != pf::storeStatus::ok || !pf::settingsBatchBegin(store)) return stFail;
+  for (const pf::storeRow& r : rows) pf::settingsDelete(store, r.keyPath, r.name);
+  return pf::settingsBatchEnd(store) ? stOk : stFail;
+}
+
 statusCode uRegRead(uint32_t id, strBlock name, uint32_t kind, void* data, uint32_t* size, bool earlier) {
   if (id >= regIdImageConverter && id <= regIdSevenZip) {
     strFreeIfTemp(&name);

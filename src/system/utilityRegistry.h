@@ -60,6 +60,11 @@ void uRegValueName(uint32_t id, char* name, size_t nameSize, uint32_t* kind);
 // data and with a size, *size becomes the size of the stored bytes (for a
 // protected value, of its protected form).
 statusCode uRegRead(uint32_t id, strBlock name, uint32_t kind, void* data, uint32_t* size, bool earlier = false);
+// Deletes every value of the earlier product's key and the keys below it,
+// in one batch of its store (all or nothing); the program's own settings
+// stay. 0, also when there was nothing to delete; -1 when the store could
+// not be changed.
+statusCode uRegDeleteEarlier();
 
 // A wide text setting of ours by name; the fallback when it is not stored or
 // cannot be read.

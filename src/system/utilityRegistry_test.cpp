@@ -204,6 +204,25 @@ TEST(Registry, EarlierProductIsReadFromItsOwnStore) {
   EXPECT_EQ(uRegRead(0, nm("prfOld"), regDword, &d, nullptr, false), 22002);
 }
 
+// The earlier product's key goes whole, with the keys below it and only
+// them; the program's own settings and a neighbour key stay.
+TEST(Registry, DeletingTheEarlierSettingsLeavesTheProgramsOwn) {
+  EXPECT_EQ(uRegDeleteEarlier(), 0) << "nothing to delete";
+  const std::string earlier = pf::earlierSettingsStorePath();
+  const uint32_t v = 7;
+  for (const char* key : {"SOFTWARE\\QOR\\Holmvane", "SOFTWARE\\QOR\\Holmvane\\Layout", "SOFTWARE\\QOR\\Kept"})
+    ASSERT_EQ(pf::settingsWrite(earlier, key, "prfOld", regDword, &v, 4), pf::storeStatus::ok) << key;
+  ASSERT_EQ(uRegWrite(0, nm("prfMine"), regDword, &v, 4), 0);
+  EXPECT_EQ(uRegDeleteEarlier(), 0);
+  std::vector<pf::storeRow> left;
+  ASSERT_EQ(pf::settingsList(earlier, "SOFTWARE\\QOR", &left), pf::storeStatus::ok);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].keyPath, "SOFTWARE\\QOR\\Kept");
+  uint32_t d = 0;
+  EXPECT_EQ(uRegRead(0, nm("prfMine"), regDword, &d, nullptr), 0);
+  EXPECT_EQ(d, 7u);
+}
+
 TEST(Registry, ProtectedValuesRoundTripAndAreNotInTheClear) {
   const char secret[] = "s3cr3t-Passw0rd";
   ASSERT_EQ(uRegWrite(0, nm("prfServicePassword"), regProtected, secret, sizeof secret - 1), 0);

@@ -18,11 +18,10 @@
 #include "readers/media/audioCdLookup.h"
 #include "uiservices/display.h"
 #include "uiservices/messageBoxes.h"
+#include "uiservices/messageTexts.h"
 #include "uiservices/qtStrings.h"
 
 namespace {
-
-constexpr uint32_t kNoMail = 22023;
 
 QString name(uint32_t control) { return QString::number(control); }
 
@@ -137,7 +136,7 @@ bool audioCdPage::readControls() {
   }
   copy_->scan.prfQryFreedb = 1;
   if (!copy_->prfFreedbUserMail[0]) {
-    dspErrCouldNotSaveMsg(kNoMail, false, 0, nullptr);
+    dspErrCouldNotSaveMsg(dspMsgNoCddbMail, false, 0, nullptr);
     mail_->setFocus();
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "catalogfiles/catalogFile.h"
 #include "core/conversion.h"
 #include "core/log.h"
 #include "core/memoryEngine.h"
@@ -24,6 +25,7 @@
 #include "system/fileEngine.h"
 #include "system/uiServices.h"
 #include "system/utilityRegistry.h"
+#include "tools/exiftoolEngine.h"
 
 namespace {
 
@@ -135,11 +137,11 @@ dspMessage saveBox(uint32_t code, int16_t subCode, const Token* t) {
 u16 scanDetails(int16_t subCode) {
   switch (subCode) {
     case 0: return {};
-    case 22041:
-    case 22042:
-    case 22105: return resFormat(8917, uint32_t(int32_t(subCode)));
-    case 22048:
-    case 22049: return resFormat(8997, uint32_t(int32_t(subCode)));
+    case stTempDriveFilling:
+    case stTempDriveFull:
+    case stDiskFull: return resFormat(8917, uint32_t(int32_t(subCode)));
+    case stTempReadOnly:
+    case stCatalogFolderReadOnly: return resFormat(8997, uint32_t(int32_t(subCode)));
     case -1: return u" (-1)";
     default: return u" (" + lu(subCode) + u")";
   }
@@ -154,28 +156,28 @@ dspMessage updateBox(uint32_t code, int16_t subCode, const Token* t) {
     if (subCode) text += u" (" + hd(subCode) + u")";
   };
   switch (code) {
-    case 22036: text += res(8898); break;
-    case 22041:
-    case 22042:
-    case 22105: text += resFormat(8917, code); break;
-    case 22501:
+    case stCancelled: text += res(8898); break;
+    case stTempDriveFilling:
+    case stTempDriveFull:
+    case stDiskFull: text += resFormat(8917, code); break;
+    case stMediumUnavailable:
       text += res(8776);
       withSub();
       break;
-    case 22502:
+    case stCatalogReadOnly:
       text += res(8777);
       if (catId != tokenNoId && !optGetBool(prfWriteExtendedCatalogs) && dbCatFormat(catId) == catFormat64)
         text += u" (xcf)";
       break;
-    case 22503:
-    case 22504: {
+    case stCatalogBusy:
+    case stCatalogBusyEdited: {
       u16 busy = res(8918);
-      replaceFirst(busy, u"%@", code == 22504 ? res(9210) : u16());
+      replaceFirst(busy, u"%@", code == stCatalogBusyEdited ? res(9210) : u16());
       text += busy;
       withSub();
       break;
     }
-    default: break;  // 22050: the text alone
+    default: break;  // dspMsgItemCountMismatch: the text alone
   }
   logText(logDetail, text, nullptr, code, subCode, __LINE__);
   return box(text, uiBoxInformation, units(2048));
@@ -197,7 +199,7 @@ dspMessage toolsBox(int16_t subCode) {
 }
 
 dspMessage albumBox(uint32_t code, int16_t subCode, const Token* t) {
-  u16 text = res(code == 22051 ? 9024 : 9023);
+  u16 text = res(code == dspMsgAlbumPartlyLoaded ? 9024 : 9023);
   if (subCode) {
     for (const auto& [bit, id] : {std::pair{1, 9025}, std::pair{2, 9026}, std::pair{4, 9027}})
       if (uint16_t(subCode) & bit) text += res(id);
@@ -221,7 +223,7 @@ dspMessage writeBackBox(uint32_t code, int16_t subCode, const Token* t) {
   text += u" (" + hd(code);
   if (subCode) text += u"|" + hd(subCode);
   text += u")";
-  if (code == 22056) text += u"\n\n" + res(9118);
+  if (code == dspMsgRecordWriteFailed) text += u"\n\n" + res(9118);
   return box(text, uiBoxWarning, units(1024));
 }
 
@@ -230,8 +232,8 @@ dspMessage loadBox(int16_t subCode) {
   if (!subCode) {
     text += u".";
   } else {
-    const uint32_t reason = subCode == 22001 ? 9235 : subCode == 22101 ? 9236 : subCode == 22102 ? 9237
-                            : subCode == 22103 ? 9238 : 0;
+    const uint32_t reason = subCode == stNoMemory ? 9235 : subCode == stFileNotFound ? 9236 : subCode == stAccessDenied ? 9237
+                            : subCode == stSharingViolation ? 9238 : 0;
     if (reason) text += u", " + res(reason);
     text += u". (" + hd(subCode) + u")";
   }
@@ -345,46 +347,46 @@ dspMessage dspComposeCouldNotSave(uint32_t code, bool plain, int16_t subCode, co
   switch (code) {
     case dspMsgCouldNotSave:
     case dspMsgSecondSavePath: return saveBox(code, subCode, t);
-    case 22012: return box(res(strIdNeedCatalogFolder), uiBoxError, units(255), dspCutText(res(strIdWillQuit), 29));
+    case stNoCatalogFolder: return box(res(strIdNeedCatalogFolder), uiBoxError, units(255), dspCutText(res(strIdWillQuit), 29));
     case dspMsgScanAborted: return box(res(8205) + scanDetails(subCode), uiBoxInformation, units(255));
-    case 22023: return box(res(8280), uiBoxWarning | uiBoxTaskModal, units(255));
-    case 22025: return box(withSubHd(res(strIdSupportCorrupt)), uiBoxWarning, units(255));
-    case 22036:
-    case 22041:
-    case 22042:
-    case 22050:
-    case 22105:
-    case 22501:
-    case 22502:
-    case 22503:
-    case 22504: return updateBox(code, subCode, t);
-    case 22037: return box(res(8716) + u" (" + hd(code) + u")", uiBoxWarning, units(555));
+    case dspMsgNoCddbMail: return box(res(8280), uiBoxWarning | uiBoxTaskModal, units(255));
+    case stCatDamaged: return box(withSubHd(res(strIdSupportCorrupt)), uiBoxWarning, units(255));
+    case stCancelled:
+    case stTempDriveFilling:
+    case stTempDriveFull:
+    case dspMsgItemCountMismatch:
+    case stDiskFull:
+    case stMediumUnavailable:
+    case stCatalogReadOnly:
+    case stCatalogBusy:
+    case stCatalogBusyEdited: return updateBox(code, subCode, t);
+    case stToolNoResult: return box(res(8716) + u" (" + hd(code) + u")", uiBoxWarning, units(555));
     case stUnchanged: return box(res(8726), uiBoxInformation, units(555));
-    case 22038: {
+    case dspMsgGeneratorFallback: {
       u16 text = res(8731);
       replaceFirst(text, u"@@", subCode ? hd(subCode) : num(u"%u", code));
       return box(text, uiBoxWarning, units(555));
     }
-    case 22046: return toolsBox(subCode);
-    case 22048: {
+    case dspMsgHelpersMissing: return toolsBox(subCode);
+    case stTempReadOnly: {
       u16 text = res(8996);
       strBlock temp = feGtp(false);
       replaceFirst(text, u"@@", strView(temp));
       memFreeDA(&temp);
       return box(withSubHd(text), uiBoxInformation, units(2048));
     }
-    case 22049: return box(withSubHd(res(8995)), uiBoxInformation, units(1000));
-    case 22051:
-    case 22052: return albumBox(code, subCode, t);
-    case 22053:
-    case 22054: {
+    case stCatalogFolderReadOnly: return box(withSubHd(res(8995)), uiBoxInformation, units(1000));
+    case dspMsgAlbumPartlyLoaded:
+    case dspMsgAlbumNotLoaded: return albumBox(code, subCode, t);
+    case stNoMapPosition:
+    case stNoEarthView: {
       u16 text = res(9028);
-      replaceFirst(text, u"@@", code == 22054 ? res(9029) : u16());
+      replaceFirst(text, u"@@", code == stNoEarthView ? res(9029) : u16());
       return box(text + u" (" + hd(code) + u")", uiBoxWarning, units(555));
     }
-    case 22055:
-    case 22056: return writeBackBox(code, subCode, t);
-    case 22060: return loadBox(subCode);
+    case stNotAllWritten:
+    case dspMsgRecordWriteFailed: return writeBackBox(code, subCode, t);
+    case dspMsgCatalogNotLoaded: return loadBox(subCode);
     case dspMsgPathNotFound: return pathBox(code, subCode, t);
     default:
       logErr(code, LOGSRC, __LINE__);
@@ -408,11 +410,11 @@ dspMessage dspComposeErrMsgW(uint32_t code, int16_t subCode, const strBlock* cat
       removeAll(text, u"@@");
       switch (subCode) {
         case 0: break;
-        case 22041:
-        case 22042:
-        case 22105: text += u" " + res(9241) + u" (" + lu(subCode) + u")"; break;
-        case 22048:
-        case 22049: text += u" " + res(9242) + u" (" + lu(subCode) + u")"; break;
+        case stTempDriveFilling:
+        case stTempDriveFull:
+        case stDiskFull: text += u" " + res(9241) + u" (" + lu(subCode) + u")"; break;
+        case stTempReadOnly:
+        case stCatalogFolderReadOnly: text += u" " + res(9242) + u" (" + lu(subCode) + u")"; break;
         case -1: text += u" (-1)"; break;
         default: text += u" (" + lu(subCode) + u")"; break;
       }

@@ -31,7 +31,15 @@ enum : uint32_t {
   dspMsgCouldNotSave = 22011,       // the catalog file could not be saved
   dspMsgScanAborted = 22013,        // the scan ended with errors
   dspMsgEjectManually = 22021,      // the volume could not be ejected
+  dspMsgNoCddbMail = 22023,         // the CD database needs a valid mail address
+  dspMsgGeneratorFallback = 22038,  // the generator would not start: the scan reads in process
+  dspMsgHelpersMissing = 22046,     // helpers missing at their configured places (flags in the high word)
   dspMsgSecondSavePath = 22047,     // as 22011, on the second save path
+  dspMsgItemCountMismatch = 22050,  // the scan's item table and its item count differed
+  dspMsgAlbumPartlyLoaded = 22051,  // an album was listed in part
+  dspMsgAlbumNotLoaded = 22052,     // no item of an album could be listed
+  dspMsgRecordWriteFailed = 22056,  // a record write failed outright (22055: some files of its list)
+  dspMsgCatalogNotLoaded = 22060,   // a catalog's contents could not be loaded
   dspMsgPathNotFound = 22101,       // a file or path is missing on its volume
   dspAskKeepPartial = 24005,        // keep the partial catalog?
   dspAskQuitWhileBusy = 24012,      // quit while tasks run?

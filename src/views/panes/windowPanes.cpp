@@ -13,6 +13,7 @@
 #include "database/dbTokenLists.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "resources/commandIds.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "uiservices/appEvents.h"
@@ -26,9 +27,7 @@
 
 namespace {
 
-constexpr uint16_t kWindowMenuFirst = 64300;
-constexpr uint16_t kResetLayout = 47005;
-constexpr uint32_t kResetLayoutText = 8897;
+constexpr uint32_t cmdResetWindowLayoutText = 8897;
 
 std::array<wmPaneModule, wmLastPaneId - wmFirstPaneId + 1>& modules() {
   static std::array<wmPaneModule, wmLastPaneId - wmFirstPaneId + 1> m{};
@@ -449,11 +448,11 @@ QMenu* wmBuildWindowMenu(QWidget* parent) {
   menu->setObjectName(QStringLiteral("windowMenu"));
   QWidget* main = wmMainWindow();
   QAction* first = menu->addAction(main ? main->windowTitle() : QString());
-  first->setData(int(kWindowMenuFirst));
-  first->setProperty("command", int(kWindowMenuFirst));
+  first->setData(int(cmdWindowMenuMain));
+  first->setProperty("command", int(cmdWindowMenuMain));
   first->setCheckable(true);
   first->setChecked(true);
-  uint16_t next = kWindowMenuFirst;
+  uint16_t next = cmdWindowMenuMain;
   bool any = false;
   for (const wmWinInfo& r : wmAllWindows()) {
     if (r.dockSlot != slotOwnWindow || r.hidden) continue;
@@ -472,9 +471,9 @@ QMenu* wmBuildWindowMenu(QWidget* parent) {
     a->setData(qulonglong(r.windowNumber));
   }
   menu->addSeparator();
-  QAction* reset = menu->addAction(qtResource(kResetLayoutText));
-  reset->setProperty("command", int(kResetLayout));
-  reset->setData(int(kResetLayout));
+  QAction* reset = menu->addAction(qtResource(cmdResetWindowLayoutText));
+  reset->setProperty("command", int(cmdResetWindowLayout));
+  reset->setData(int(cmdResetWindowLayout));
   return menu;
 }
 
