@@ -6,8 +6,10 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "core/memoryEngine.h"
 #include "resources/stringTable.h"
 #include "uiservices/appEvents.h"
@@ -70,6 +72,14 @@ uint16_t escapeAnswer(const std::vector<buttonSpec>& buttons) {
 QString uiProgramName() { return qtResource(strIdProgramName); }
 
 uint16_t uiShowMessageBox(const QString& text, uint32_t style, const QString& caption, const char* objectName) {
+  // Once the program shuts down nobody is there to answer (an end signal, a
+  // logout): a question still queued would hold the shutdown for good. It
+  // is logged and answered as its Escape would answer it.
+  if (appEventsShuttingDown()) {
+    const std::string t = text.left(200).toStdString();
+    logFmt(logNormal, LOGSRC, __LINE__, "message not shown during shutdown: %hs", t.c_str());
+    return escapeAnswer(buttonsOf(style));
+  }
   QMessageBox box(mainWnd());
   box.setObjectName(QString::fromLatin1(objectName));
   box.setWindowTitle(caption.isEmpty() ? uiProgramName() : caption);

@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+#include <QApplication>
+#include <QAbstractButton>
 
 #include <atomic>
 #include <cerrno>
@@ -98,6 +101,27 @@ TEST_F(MessageBoxes, StylesGiveTheirButtonsAndEscapeAnswers) {
     ownedBlock caption(u"");
     EXPECT_EQ(uiUp().messageBox(text.s, r.style, caption.s), r.answer);
   }
+}
+
+// Once the shutdown began a question is not shown (nobody would answer it
+// and it would hold the shutdown): it gets the answer of its Escape.
+TEST_F(MessageBoxes, NoBoxDuringTheShutdown) {
+  appEventsShutdown();
+  // A box shown all the same would wait for its answer: the watchdog
+  // answers Yes to it, which the test would see.
+  QTimer watchdog;
+  watchdog.setInterval(50);
+  QObject::connect(&watchdog, &QTimer::timeout, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+        if (auto* yes = box->findChild<QAbstractButton*>("yes")) yes->click();
+  });
+  watchdog.start();
+  ownedBlock text(u"Orvisto needs helpers. Configure them now?");
+  ownedBlock caption(u"");
+  EXPECT_EQ(uiUp().messageBox(text.s, uiBoxYesNo | uiBoxQuestion, caption.s), uiAnswerNo);
+  EXPECT_EQ(uiUp().messageBox(text.s, uiBoxOkCancel, caption.s), uiAnswerCancel);
+  appSendRestart();
 }
 
 TEST_F(MessageBoxes, TheOperationsShowTheirComposedBoxes) {
