@@ -870,6 +870,24 @@ TEST_F(shell, TheItemAndViewMenusOverAPhotoAndShowPreviewTwice) {
 
 namespace {
 
+// The commands each get a handler in the main window's context that records
+// its command and does nothing else (recordedCommands); false when one could
+// not be registered.
+std::vector<uint32_t>& recordedCommands() {
+  static std::vector<uint32_t> reached;
+  return reached;
+}
+bool recordInMainWindow(const std::set<uint32_t>& commands) {
+  for (const uint32_t c : commands) actUnregister(actContext::mainWindow, c);
+  bool all = true;
+  for (const uint32_t c : commands)
+    all = actRegister(actContext::mainWindow, {{c, 0, "recorder", [](uint32_t command, const actTarget&) -> uint8_t {
+                                                 recordedCommands().push_back(command);
+                                                 return 1;
+                                               }}}) && all;
+  return all;
+}
+
 // Every key of the accelerator table, in the form Linux gets it (Alt+Space
 // as Ctrl+Shift+Space ...), clicked in the main window and in a floating tool
 // window (the inspector in its own window), reaches its command's handler
@@ -887,19 +905,12 @@ TEST_F(shell, EveryKeyOfTheTableReachesItsCommandFromTheMainWindowAndAToolWindow
   ASSERT_NE(tool, nullptr);
   tool->show();
   ASSERT_TRUE(tool->isWindow());
-  static std::vector<uint32_t> reached;
+  std::vector<uint32_t>& reached = recordedCommands();
   const accelTable* keys = accelTableById(126);
   ASSERT_NE(keys, nullptr);
   std::set<uint32_t> commands;
   for (size_t i = 0; i < keys->count; ++i) commands.insert(keys->entries[i].command);
-  // The handlers of this test record their command and do nothing else.
-  for (const uint32_t c : commands) actUnregister(actContext::mainWindow, c);
-  for (const uint32_t c : commands)
-    ASSERT_TRUE(actRegister(actContext::mainWindow, {{c, 0, "recorder", [](uint32_t command, const actTarget&) -> uint8_t {
-                                                      reached.push_back(command);
-                                                      return 1;
-                                                    }}}))
-        << c;
+  ASSERT_TRUE(recordInMainWindow(commands));
   for (QWidget* target : {static_cast<QWidget*>(w.get()), static_cast<QWidget*>(tool)}) {
     target->activateWindow();
     QApplication::setActiveWindow(target);
@@ -1128,14 +1139,8 @@ TEST_F(shell, EveryEntryOfTheMenuBarReachesItsHandlerThroughItsAction) {
       commands.insert(e.command);
   }
   ASSERT_GT(commands.size(), 50u);
-  static std::vector<uint32_t> reached;
-  for (const uint32_t c : commands) actUnregister(actContext::mainWindow, c);
-  for (const uint32_t c : commands)
-    ASSERT_TRUE(actRegister(actContext::mainWindow, {{c, 0, "recorder", [](uint32_t command, const actTarget&) -> uint8_t {
-                                                      reached.push_back(command);
-                                                      return 1;
-                                                    }}}))
-        << c;
+  std::vector<uint32_t>& reached = recordedCommands();
+  ASSERT_TRUE(recordInMainWindow(commands));
   // The bar's popups and their submenus, opened as a user opens them.
   std::vector<QMenu*> menus;
   std::function<void(QMenu*)> open = [&](QMenu* m) {

@@ -188,7 +188,8 @@ TEST_F(instances, ALinkOpenedByTheDesktopReachesTheRunningInstance) {
   EXPECT_EQ(waitEnd(opener, 60000), 0);
   EXPECT_TRUE(waitLog("processing URL command..:", 1, 60000)) << log();
   EXPECT_TRUE(waitLog(kUrl, 2, 60000)) << "the second start's line and the running instance's";
-  EXPECT_TRUE(waitLog("find thread ended", 1, 60000)) << "the link's find ran";
+  EXPECT_TRUE(waitLog("running automated find", 1, 60000)) << "the link's find ran";
+  EXPECT_TRUE(waitLog("find completed", 1, 60000));
   EXPECT_EQ(count("initialization completed"), 1u) << "no second window";
   ::kill(a, SIGTERM);
   EXPECT_EQ(waitEnd(a, 30000), 0);
