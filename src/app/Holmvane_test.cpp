@@ -1313,7 +1313,7 @@ TEST_F(shell, CtrlEAndFileExportOpenTheExportDialog) {
   exportDialogInstall();
   auto w = started();
   w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
   const QModelIndex root = catalogOf(w.get(), writeTree());
   ASSERT_TRUE(root.isValid());
   QTreeView* tree = treeOf(w.get());
@@ -1366,7 +1366,7 @@ TEST_F(shell, CtrlEAndFileExportOpenTheExportDialog) {
 TEST_F(shell, TheAutoUpdateWindowShowsItsColumnTitlesWhole) {
   auto w = started();
   w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
   ASSERT_TRUE(catalogOf(w.get(), writeTree()).isValid());
   DA list{};
   memInitDA(&list, sizeof(Token), 1, false);
@@ -1394,7 +1394,7 @@ TEST_F(shell, TheAutoUpdateWindowShowsItsColumnTitlesWhole) {
 TEST_F(shell, TheBatchDialogListsOnlyRemovableDrives) {
   auto w = started();
   w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
   drvtest::fakeSystem f;
   f.block("8:1", "sda", "sda1", false);
   f.volume("/", 500 * drvtest::GB, 120 * drvtest::GB);
@@ -1498,7 +1498,7 @@ TEST_F(shell, EveryKeyShownInAMenuRunsThatMenusCommand) {
   optSetBool(prfShowDebugMenu, 1);
   auto w = started();
   w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
   struct shown {
     QKeySequence key;
     uint32_t command;

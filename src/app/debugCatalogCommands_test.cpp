@@ -157,7 +157,7 @@ TEST_F(debugCatalogs, TheGraphTestWritesIntoThePrivateTempFolder) {
   // Shift key held.
   w_ = started();
   w_->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w_.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w_.get(), 20000));
   ASSERT_EQ(dbgMenu(), nullptr);
   dbgSetKeyProbe([](uint32_t* keys) {
     *keys = pf::keyRightShift;

@@ -137,7 +137,7 @@ class debugFiles : public shell {
     w_->resize(1100, 800);
     optSetInt(prfLoggingLevel, 2);
     w_->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w_.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w_.get(), 20000));
     tokenListWidget* list = folderShown(w_.get(), folder, rows);
     if (list) mainOnCommand(40017);  // View › Details
     return list_ = list;

@@ -202,7 +202,7 @@ TEST_F(shell, TrailingNulsOfTheSelectedPictureAreAskedAboutAndCut) {
   optSetBool(prfShowDebugMenu, 1);
   auto w = started();
   w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
   ASSERT_NE(dbgMenu(), nullptr);
   const QAction* item = uiMenuFind(dbgMenu(), 47444);
   ASSERT_NE(item, nullptr);

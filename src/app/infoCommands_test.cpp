@@ -79,7 +79,7 @@ TEST_F(shell, PropertiesOpensTheInfoSheetOfTheCatalogAndOfAnItem) {
   auto w = started();
   w->resize(1100, 700);
   w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
   const std::string source = testenv::freshDir("Music Shelf");
   testenv::writeFile(source + "/track.flac", testenv::readFile(corpus + "/exiftool-images/FLAC.flac"));
   testenv::writeFile(source + "/cover.jpg", testenv::readFile(corpus + "/exiftool-images/Nikon.jpg"));

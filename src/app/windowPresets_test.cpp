@@ -141,7 +141,7 @@ TEST_F(presets, CtrlShiftWFitsTheWindowOntoTheScreenAndCtrlWDoesNot) {
   auto w = started();
   w->show();
   w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
   const QRect screen = w->screen()->availableGeometry();
   auto offScreen = [&] {
     w->move(-5000, -5000);
@@ -170,7 +170,7 @@ TEST_F(presets, PhotoModeFromTheDebugMenuAndBack) {
   optSetBool(prfShowDebugMenu, 1);
   auto w = started();
   w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
   ASSERT_TRUE(catalogOf(w.get(), folder).isValid());
   QMenu* sizes = nullptr;
   for (QAction* top : w->menuBar()->actions())

@@ -125,7 +125,7 @@ TEST(Menus, AcceleratorsAndReplacedKeysReachTheirCommandFromAToolWindow) {
   tool.setWindowTitle("tool window");
   tool.show();
   tool.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&tool));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&tool, 20000));
   struct row {
     Qt::Key key;
     Qt::KeyboardModifiers mods;

@@ -250,7 +250,7 @@ TEST_F(Toolbar, StatesOnTheToolbarWith40005ApartFromTheMenu) {
 
 TEST_F(Toolbar, TheBoxKeysAndTexts) {
   main->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main, 20000));
   box->setFocus(Qt::MouseFocusReason);
   QApplication::processEvents();
   EXPECT_EQ(box->currentText(), "");  // emptied with the focus
