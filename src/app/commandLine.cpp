@@ -1,6 +1,7 @@
 #include "app/commandLine.h"
 
 #include <QString>
+#include <QStringView>
 #include <QTimer>
 
 #include <algorithm>
@@ -344,12 +345,7 @@ statusCode mainRunUrlCommand(const strBlock& url) {
   // decodes each value once, so an encoded "&" stays inside its value.
   std::u16string_view text = strView(url);
   constexpr std::u16string_view prefix = u"/cmd ";
-  if (text.size() >= prefix.size()) {
-    bool same = true;
-    for (size_t i = 0; i < prefix.size() && same; ++i)
-      same = (text[i] >= u'A' && text[i] <= u'Z' ? char16_t(text[i] + 32) : text[i]) == prefix[i];
-    if (same) text.remove_prefix(prefix.size());
-  }
+  if (QStringView(text).startsWith(QStringView(prefix), Qt::CaseInsensitive)) text.remove_prefix(prefix.size());
   strBlock command = strFromView(text);
   urlCommand(command);
   memFreeDA(&command);

@@ -11,6 +11,7 @@
 #include "catalogmedia/itemPositions.h"
 #include "findui/map/geoFind.h"
 #include "findui/map/geoFindWindow.h"
+#include "findui/find/findWindows_test.h"
 #include "findui/map/mapPane.h"
 #include "findui/map/mapViewWidget.h"
 #include "findui/map/model/mapTiles_test.h"
@@ -72,6 +73,29 @@ void saveWithMenu(QWidget* w, QMenu* menu, const std::string& name) {
   board.setPixmap(shot);
   board.resize(shot.size());
   testui::saveScreenshot(&board, name);
+}
+
+// The map's menu opened at the point: its entries as a user reads them while
+// it is open (a command's number, "-" behind a greyed one, a submenu by its
+// text), photographed under the name when one is given; then dismissed.
+std::string mapMenuEntriesAt(QWidget* w, mapViewWidget* map, QPoint at, const std::string& shot) {
+  QStringList entries;
+  auto* look = new QTimer;
+  QObject::connect(look, &QTimer::timeout, [&, look] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    look->stop();
+    look->deleteLater();
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator())
+        entries << (a->menu() ? a->text() : QString::number(uiActionCommand(a)) + (a->isEnabled() ? "" : "-"));
+    if (!shot.empty()) saveWithMenu(w, menu, shot);
+    menu->close();
+  });
+  look->start(20);
+  QContextMenuEvent open(QContextMenuEvent::Mouse, at, map->mapToGlobal(at));
+  QApplication::sendEvent(map, &open);
+  return entries.join(' ').toStdString();
 }
 
 TEST_F(mainMap, ShowMapOpensThePaneThatFollowsTheSelectedPhoto) {
@@ -149,21 +173,7 @@ TEST_F(mainMap, ShowMapOpensThePaneThatFollowsTheSelectedPhoto) {
       << server.total() << " fetched " << mtmCountsOf(tiles).fetched << " listed " << mtmCountsOf(tiles).listed << " zoom "
       << r.composedZoom << " " << r.imageWidth << "x" << r.imageHeight << " " << r.picture.width();
   // The menu once more, photographed open; then dismissed, which the shell hears as 0.
-  auto* look = new QTimer;
-  QStringList entries;
-  QObject::connect(look, &QTimer::timeout, [&, look] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
-    look->stop();
-    look->deleteLater();
-    for (QAction* a : menu->actions())
-      if (!a->isSeparator()) entries << QString::number(uiActionCommand(a)) + (a->isEnabled() ? "" : "-");
-    saveWithMenu(w.get(), menu, "mapPaneTilesWithItsMenu");
-    menu->close();
-  });
-  look->start(20);
-  QApplication::sendEvent(map, &open);
-  EXPECT_EQ(entries.join(" ").toStdString(),
+  EXPECT_EQ(mapMenuEntriesAt(w.get(), map, QPoint(40, 40), "mapPaneTilesWithItsMenu"),
             "40174- 40076 40175- 40077 40078 40080 40081 40034 40082 44000 44001- 40042 40083 40084 40085 40086 40087 "
             "40088");
   // Show Map again hides the pane.
@@ -225,17 +235,7 @@ double distanceKm(double lat1, double lon1, double lat2, double lon2) {
 }
 
 // The names the find pane's window shows.
-std::set<std::string> foundInFindPane() {
-  std::set<std::string> names;
-  DA d = tlvCopyTokens(uint32_t(findWndListViewId(uint32_t(wmPaneViewId(paneFind)))));
-  for (uint64_t i = 0; i < memCountDA(&d); ++i) {
-    strBlock name = tokenGetText(*static_cast<const Token*>(memAtDA(&d, i)), 1);
-    names.insert(strViewToUtf8(strView(name)));
-    memFreeDA(&name);
-  }
-  memFreeDA(&d);
-  return names;
-}
+std::set<std::string> foundInFindPane() { return findWindowFoundNames(uint32_t(wmPaneViewId(paneFind))); }
 
 // "Show in RorOdoved Map" on a geotagged item opens the RorOdoved at its
 // position (wmPanePosition answers for pane 98759), its place name comes
@@ -375,26 +375,7 @@ TEST_F(mainMap, ThePanesMenuAndItsCommands) {
   ASSERT_TRUE(until([&] { return map->isVisible() && map->width() > 100; }));
   const uint32_t view = map->viewId();
   ASSERT_EQ(mvSetLocation(view, 0, 10, true), stOk);  // a pin on the equator
-  // The menu's entries, read while it is open; photographed with ORVISTO_SCREENSHOTS.
-  auto menuAt = [&](QPoint at, const std::string& shot) {
-    QStringList entries;
-    auto* look = new QTimer;
-    QObject::connect(look, &QTimer::timeout, [&, look] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (!menu) return;
-      look->stop();
-      look->deleteLater();
-      for (QAction* a : menu->actions())
-        if (!a->isSeparator())
-          entries << (a->menu() ? a->text() : QString::number(uiActionCommand(a)) + (a->isEnabled() ? "" : "-"));
-      if (!shot.empty()) saveWithMenu(w.get(), menu, shot);
-      menu->close();
-    });
-    look->start(20);
-    QContextMenuEvent open(QContextMenuEvent::Mouse, at, map->mapToGlobal(at));
-    QApplication::sendEvent(map, &open);
-    return entries.join(' ').toStdString();
-  };
+  auto menuAt = [&](QPoint at, const std::string& shot) { return mapMenuEntriesAt(w.get(), map, at, shot); };
   const QPoint centre(map->width() / 3, map->height() / 3);  // off the map's centre, 0, 0
   EXPECT_EQ(menuAt(centre, ""),
             "40174- 40076 40175- 40077 40078 40080 40081 40034 40082 44000 44001- 40042 40083 40084 40085 40086 40087 "

@@ -1,5 +1,7 @@
 #include "app/urlCommands.h"
 
+#include <QStringView>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -46,17 +48,9 @@ statusCode defaultFindPlace(const strBlock& place, double* longitude, double* la
 
 constinit serviceTable<urlHooks> g_hooks{{defaultRun, defaultAsk, defaultFindPlace}};
 
-char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
-
-// Whether the text begins with the word, case ignored.
-bool beginsWith(view text, view word) {
-  if (text.size() < word.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i)
-    if (lower(text[i]) != lower(word[i])) return false;
-  return true;
-}
-
-bool sameWord(view a, view b) { return a.size() == b.size() && beginsWith(a, b); }
+// Whether the text begins with the word, or is the word, case ignored.
+bool beginsWith(view text, view word) { return QStringView(text).startsWith(QStringView(word), Qt::CaseInsensitive); }
+bool sameWord(view a, view b) { return QStringView(a).compare(QStringView(b), Qt::CaseInsensitive) == 0; }
 
 // The items of a builder's text: everything before the first "&" passed
 // over, then each "&" and the end closing one item.

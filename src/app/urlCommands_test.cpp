@@ -156,7 +156,6 @@ TEST_F(urlLinks, EachGroupBuildsItsOneCriterion) {
       {u"orvisto://find/audio/&year=1974", {"5:26:1974"}},
       {u"orvisto://find/audio/&year=0", {""}},
       // iptc: the longer date words take their items alone.
-      {u"orvisto://find/iptc/&dateafter=2020-01-01", {"9:17:date" + std::to_string(0)}},
       {u"orvisto://find/iptc/&keyword=sea&caption=x", {"9:1:'x'"}},
       {u"orvisto://find/iptc/&hasiptc", {"9:29:''"}},
       {u"orvisto://find/iptc/&priority=5", {"9:27:'5'"}},
@@ -167,18 +166,14 @@ TEST_F(urlLinks, EachGroupBuildsItsOneCriterion) {
       {u"orvisto://find/gps/&lat=0&long=0", {}},
       {u"orvisto://find/gps/&distance=10", {}},
   };
-  for (const row& r : rows) {
-    runList want = r.want;
-    // The date is whatever the reader makes of it: compare its line alone.
-    const runList got = of(r.link);
-    if (!want.empty() && want[0].rfind("9:17:date", 0) == 0) {
-      ASSERT_EQ(got.size(), 1u) << std::string(r.link, r.link + std::char_traits<char16_t>::length(r.link));
-      EXPECT_EQ(got[0].rfind("9:17:date", 0), 0u) << got[0];
-      EXPECT_NE(got[0], "9:17:date0") << "a date that reads";
-      continue;
-    }
-    EXPECT_EQ(got, want) << std::string(r.link, r.link + std::char_traits<char16_t>::length(r.link));
-  }
+  for (const row& r : rows)
+    EXPECT_EQ(of(r.link), r.want) << std::string(r.link, r.link + std::char_traits<char16_t>::length(r.link));
+  // The longer date words take their items alone: an "after" row of a date
+  // that reads, and no "is" row.
+  const runList after = of(u"orvisto://find/iptc/&dateafter=2020-01-01");
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].rfind("9:17:date", 0), 0u) << after[0];
+  EXPECT_NE(after[0], "9:17:date0") << "a date that reads";
 }
 
 // The link is cut at its raw "&" first and each value decoded once: an

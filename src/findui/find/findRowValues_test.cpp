@@ -32,6 +32,7 @@
 #include "database/tokenEngine.h"
 #include "core/upcalls.h"
 #include "findui/find/findWindows.h"
+#include "findui/find/findWindows_test.h"
 #include "uiservices/actions.h"
 #include "findui/find/model/findFieldTables.h"
 #include "prefs/optionIds.h"
@@ -925,18 +926,6 @@ std::string madeJpeg(const std::string& name, const std::string& size, const std
   return testenv::readFile(file);
 }
 
-std::set<std::string> foundNames(uint32_t id) {
-  DA d = tlvCopyTokens(uint32_t(findWndListViewId(id)));
-  std::set<std::string> names;
-  for (uint64_t i = 0; i < memCountDA(&d); ++i) {
-    strBlock name = tokenGetText(*static_cast<const Token*>(memAtDA(&d, i)), 1);
-    names.insert(strViewToUtf8(strView(name)));
-    memFreeDA(&name);
-  }
-  memFreeDA(&d);
-  return names;
-}
-
 // The window's find, run to its end.
 std::set<std::string> findNow(uint32_t id) {
   if (findWndStartFind(nullptr, id) != stOk) return {"<no start>"};
@@ -947,7 +936,7 @@ std::set<std::string> findNow(uint32_t id) {
       },
       30000);
   QApplication::processEvents();
-  return ended ? foundNames(id) : std::set<std::string>{"<no end>"};
+  return ended ? findWindowFoundNames(id) : std::set<std::string>{"<no end>"};
 }
 
 }  // namespace scanned
