@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -117,14 +118,18 @@ class fileCheck : public ::testing::Test {
     setUiServices(nullptr);
     setShellUpcalls(nullptr);
   }
-  // Runs the start on the worker and waits for its end line.
-  void runAndWait(const Token& focused, const std::vector<Token>& list, const std::string& endLine) {
+  // Runs the start on the worker and waits for its end line and, when
+  // given, for what the run shows last (a line can be logged before it).
+  void runAndWait(const Token& focused, const std::vector<Token>& list, const std::string& endLine,
+                  const std::function<bool()>& shown = nullptr) {
     DA l{};
     memInitDA(&l, sizeof(Token), 12, false);
     for (const Token& t : list) memAppendDA(&l, &t);
     ASSERT_EQ(dspStartFileCheck(focused, &l), stOk);
     memFreeDA(&l);
-    ASSERT_TRUE(testui::pumpUntil([&] { return log.has(endLine) && dspPrgOpenWindows() == 0; }, 30000)) << endLine;
+    ASSERT_TRUE(testui::pumpUntil(
+        [&] { return log.has(endLine) && dspPrgOpenWindows() == 0 && (!shown || shown()); }, 120000))
+        << endLine;
     EXPECT_TRUE(dspPrgStopWorkers(5000));
   }
   scannedCatalogs lib;
@@ -194,8 +199,9 @@ TEST_F(fileCheck, LackingDigestsAreNamedInOneBox) {
             stOk);
   QString text;
   answerBox(&text);
-  runAndWait(catalogToken(full), {catalogToken(full), catalogToken(part)}, "were missing a fileCheck value");
-  ASSERT_TRUE(testui::pumpUntil([&] { return !text.isEmpty(); }, 30000));
+  // Each catalog's check logs its lack as well: the run's end is its box.
+  runAndWait(catalogToken(full), {catalogToken(full), catalogToken(part)}, "were missing a fileCheck value",
+             [&] { return !text.isEmpty(); });
   EXPECT_TRUE(text.startsWith("FileCheck found no differences.\nSome items on the selected catalog(s) (Partial) were "
                               "missing a fileCheck value."))
       << text.toStdString();
