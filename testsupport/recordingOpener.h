@@ -10,12 +10,15 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testEnv.h"
 
 class recordingOpener {
  public:
-  recordingOpener() : dir_(testenv::freshDir("opener")), record_(dir_ + "/opened") {
+  explicit recordingOpener(const std::string& dir = testenv::freshDir("opener"))
+      : dir_(dir), record_(dir_ + "/opened") {
+    std::filesystem::create_directories(dir_);
     const std::string script = dir_ + "/xdg-open";
     testenv::writeFile(script, "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } >> '" + record_ +
                                    "'\n");
@@ -43,34 +46,25 @@ class recordingOpener {
     return text;
   }
 
+  // The first argument of each opening so far, in order (what a desktop
+  // would have opened); none before the first.
+  std::vector<std::string> targets() const {
+    std::ifstream in(record_);
+    std::vector<std::string> out;
+    for (std::string count; std::getline(in, count);) {
+      const long n = std::strtol(count.c_str(), nullptr, 10);
+      for (long k = 0; k < n; ++k) {
+        std::string a;
+        if (!std::getline(in, a)) return out;
+        if (k == 0) out.push_back(a);
+      }
+    }
+    return out;
+  }
+
+  // Forgets what was opened so far.
+  void forget() const { std::filesystem::remove(record_); }
+
  private:
   std::string dir_, record_, oldPath_;
 };
-
-#include <sys/stat.h>
-
-#include <vector>
-
-// The same opener for a test that keeps it for its whole run, below a
-// folder of its own: each target one a line.
-namespace testenv {
-
-// Installs the opener below the folder; the file it writes.
-inline std::string recordingOpener(const std::string& home) {
-  const std::string bin = home + "/bin";
-  std::filesystem::create_directories(bin);
-  writeFile(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" >> '" + home + "/opened'\nexit 0\n");
-  ::chmod((bin + "/xdg-open").c_str(), 0755);
-  ::setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
-  return home + "/opened";
-}
-
-// The lines of a file; none when it does not exist.
-inline std::vector<std::string> linesOf(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> all;
-  for (std::string l; std::getline(in, l);) all.push_back(l);
-  return all;
-}
-
-}  // namespace testenv

@@ -17,8 +17,6 @@
 
 namespace {
 
-using testenv::linesOf;
-using testenv::recordingOpener;
 
 // The entry of the Help or View menu, triggered after the menu was opened
 // (which sets its entries' states).
@@ -36,11 +34,11 @@ void choose(mainWindow* w, const char* menu, uint32_t command) {
 // address); Documentation opens the readme found beside the program and
 // nothing without it; Show logfile opens the events log while logging is on.
 TEST_F(shell, TheHelpMenuOpensItsPagesTheDocumentationAndTheLogfile) {
-  const std::string opened = recordingOpener(home_);
+  recordingOpener opener(home_);
   auto w = started();
   for (uint32_t command : {40181u, 40092u, 40023u, 40046u, 40093u, 40094u}) choose(w.get(), "menuHelp", command);
   std::vector<std::string> pages;
-  ASSERT_TRUE(until([&] { return (pages = linesOf(opened)).size() == 6; })) << pages.size();
+  ASSERT_TRUE(until([&] { return (pages = opener.targets()).size() == 6; })) << pages.size();
   for (size_t i = 0; i < pages.size(); ++i) {
     SCOPED_TRACE(pages[i]);
     EXPECT_TRUE(pages[i].rfind(i == 3 ? "mailto:" : "https://", 0) == 0);
@@ -48,7 +46,7 @@ TEST_F(shell, TheHelpMenuOpensItsPagesTheDocumentationAndTheLogfile) {
   strBlock faq = strFromView(amHelpAddress(40181));
   EXPECT_EQ(pages[0], text(faq));
   memFreeDA(&faq);
-  std::filesystem::remove(opened);
+  opener.forget();
 
   strBlock folder{};
   uProgramPathW(&folder);
@@ -57,15 +55,15 @@ TEST_F(shell, TheHelpMenuOpensItsPagesTheDocumentationAndTheLogfile) {
   std::filesystem::remove(readme);
   choose(w.get(), "menuHelp", 40022);
   testui::pumpUntil([] { return false; }, 300);
-  EXPECT_FALSE(std::filesystem::exists(opened)) << "no documentation, nothing opened";
+  EXPECT_TRUE(opener.targets().empty()) << "no documentation, nothing opened";
   testenv::writeFile(readme, "%PDF-1.4\n");
   choose(w.get(), "menuHelp", 40022);
   std::vector<std::string> docs;
-  EXPECT_TRUE(until([&] { return !(docs = linesOf(opened)).empty(); }));
+  EXPECT_TRUE(until([&] { return !(docs = opener.targets()).empty(); }));
   std::filesystem::remove(readme);
   ASSERT_EQ(docs.size(), 1u);
   EXPECT_EQ(docs[0], readme);
-  std::filesystem::remove(opened);
+  opener.forget();
 
   // The menu's states as it opens: greyed while logging is off, and back
   // once it is on again, with no new selection between.
@@ -82,7 +80,7 @@ TEST_F(shell, TheHelpMenuOpensItsPagesTheDocumentationAndTheLogfile) {
   ASSERT_TRUE(std::filesystem::exists(log)) << log;
   choose(w.get(), "menuHelp", 40053);
   std::vector<std::string> logs;
-  EXPECT_TRUE(until([&] { return !(logs = linesOf(opened)).empty(); }));
+  EXPECT_TRUE(until([&] { return !(logs = opener.targets()).empty(); }));
   ASSERT_EQ(logs.size(), 1u);
   EXPECT_EQ(logs[0], log);
 }
@@ -90,7 +88,7 @@ TEST_F(shell, TheHelpMenuOpensItsPagesTheDocumentationAndTheLogfile) {
 // Help › Check for Updates asks the configured address (a server of this
 // machine here) and offers the newer version in dialog 167.
 TEST_F(shell, CheckForUpdatesOffersANewerVersion) {
-  recordingOpener(home_);
+  recordingOpener opener(home_);
   testenv::loopbackHttp server(
       [](const std::string&, const std::string&) {
         return testenv::httpReply(200, "<Orvisto><Program_Version>7.9.0</Program_Version><Program_Change_Info>"
@@ -115,7 +113,7 @@ TEST_F(shell, CheckForUpdatesOffersANewerVersion) {
   ASSERT_TRUE(until([&] { return shown; }, 120000));
   EXPECT_EQ(version, QStringLiteral("Orvisto 7.9.0"));
   EXPECT_EQ(server.requests().size(), 1u);
-  EXPECT_TRUE(testenv::linesOf(home_ + "/opened").empty()) << "Cancel downloads nothing";
+  EXPECT_TRUE(opener.targets().empty()) << "Cancel downloads nothing";
 }
 
 // View › Show ToolTips switches the option and its check mark, both ways.

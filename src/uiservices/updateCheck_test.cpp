@@ -57,7 +57,6 @@ class UpdateCheck : public ::testing::Test {
     appSendRestart();
     uiRegisterQtServices();
     dspClearBeeps();
-    opened_ = testenv::recordingOpener(testenv::freshDir("opener"));
     optSetBool(prfCheckUpdatesAuto, 1);
     optSetInt(prfLastUpdateCheck, 0);
   }
@@ -81,7 +80,7 @@ class UpdateCheck : public ::testing::Test {
     return testui::pumpUntil([&] { return shown && !testui::shownWindow(QStringLiteral("Dialog167")); }, kShowMs);
   }
   std::unique_ptr<testenv::loopbackHttp> server_;
-  std::string opened_;
+  recordingOpener opener_;
 };
 
 // The designed cases and those of dot-separated numbers: a part's number
@@ -161,12 +160,12 @@ TEST_F(UpdateCheck, DownloadOpensOnlyWebAddressesAndTheBoxSetsTheAutomaticCheck)
   ASSERT_TRUE(testui::pumpUntil([&] { return log.has("download address refused"); }, kShowMs));
   EXPECT_EQ(optGetBool(prfCheckUpdatesAuto), 0);
   testui::pumpUntil([] { return false; }, 500);
-  EXPECT_TRUE(testenv::linesOf(opened_).empty()) << "a file address opens nothing";
+  EXPECT_TRUE(opener_.targets().empty()) << "a file address opens nothing";
 
   serve(document("7.10.0", "https://orvisto.example/get?v=7.10.0"));
   ASSERT_TRUE(interactive("4865"));
-  ASSERT_TRUE(testui::pumpUntil([&] { return !testenv::linesOf(opened_).empty(); }, kShowMs));
-  EXPECT_EQ(testenv::linesOf(opened_), std::vector<std::string>{"https://orvisto.example/get?v=7.10.0"});
+  ASSERT_TRUE(testui::pumpUntil([&] { return !opener_.targets().empty(); }, kShowMs));
+  EXPECT_EQ(opener_.targets(), std::vector<std::string>{"https://orvisto.example/get?v=7.10.0"});
   EXPECT_TRUE(log.has("new version found, downloaded: https://orvisto.example/get?v=7.10.0"));
 }
 
