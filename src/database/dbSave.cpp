@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ constexpr int kNameAttempts = 20;  // names taken by others while a new file was
 
 std::atomic<uint32_t> g_failStep{0};
 std::atomic<statusCode> g_failStatus{stOk};
+std::atomic<void (*)()> g_betweenPieces{nullptr};
 
 statusCode injected(uint32_t step) { return g_failStep.load() == step ? g_failStatus.load() : statusCode{stOk}; }
 
@@ -120,6 +122,9 @@ class saveRun {
   statusCode dropDamagedPreviews();
   statusCode writeNewFile(uint64_t records);
   statusCode copyOld(uint64_t from, uint64_t count, uint64_t to, uint32_t step);
+  void takeTables();
+  statusCode writeTable(bool items, uint64_t to, uint64_t n);
+  statusCode writeOnce(uint32_t newFormat, uint32_t newHeaderSize, catBlocks* now, uint64_t* records);
   statusCode commit();
 
   const uint32_t catId_;
@@ -139,12 +144,18 @@ class saveRun {
   enum class blobMove { none, keep, withinGap, whole } blobMove_ = blobMove::none;
   pf::replacement repl_;
   FDA texts_{};
-  // What the file gets of the item table and the item data: copied under the
+  // What the file gets of the item table and the item data, read under the
   // catalog's lock held shared, so that no lock is held while the file is
-  // written and edits go on meanwhile.
+  // written and edits go on meanwhile. A first try reads them a piece at a
+  // time, each piece under its own hold, and holds no second copy of the
+  // tables; an edit between two pieces makes the save start again from one
+  // whole copy taken under one hold.
   std::vector<uint8_t> items_, itemData_;
+  bool whole_ = false;  // items_ and itemData_ hold the copy
   bool haveItems_ = false, haveItemData_ = false;
-  uint64_t writesAtCopy_ = 0;  // the catalog's edits up to the copy
+  uint64_t itemBytes_ = 0, itemDataBytes_ = 0;
+  bool editedMeanwhile_ = false;  // a piece found the catalog edited since the first
+  uint64_t writesAtCopy_ = 0;     // the catalog's edits up to the copy
 };
 
 statusCode saveRun::fail(uint32_t step, statusCode st) {
@@ -298,6 +309,49 @@ statusCode saveRun::placeBlobs(uint64_t newOffset) {
   return stOk;
 }
 
+// The sizes of the item table and of the item data that the file gets, and,
+// for a save started again, their whole copy, under one hold.
+void saveRun::takeTables() {
+  dbCatReadLock lock(catId_);
+  haveItems_ = (changed_ & catChangedItems) && h_->itemTable.data;
+  haveItemData_ = (changed_ & catChangedItemData) && h_->itemData.data;
+  itemBytes_ = haveItems_ ? uint64_t(h_->itemTable.count) * sizeof(itemInfo) : 0;
+  itemDataBytes_ = haveItemData_ ? h_->itemData.used : 0;
+  if (whole_ && haveItems_) {
+    const auto* p = static_cast<const uint8_t*>(h_->itemTable.data);
+    items_.assign(p, p + itemBytes_);
+  }
+  if (whole_ && haveItemData_) itemData_.assign(h_->itemData.data, h_->itemData.data + itemDataBytes_);
+  writesAtCopy_ = dbCatWriteCount(catId_);
+}
+
+// Writes the first n bytes of the item table or of the item data at the
+// offset: from the whole copy, else a piece at a time from the catalog's
+// own tables, each piece read under a hold of its own. A piece that finds
+// the catalog edited since the sizes were taken stops the write
+// (editedMeanwhile_).
+statusCode saveRun::writeTable(bool items, uint64_t to, uint64_t n) {
+  if (whole_) return writeAll(repl_.fd, to, (items ? items_ : itemData_).data(), n);
+  constexpr uint64_t kPiece = uint64_t{1} << 20;
+  std::vector<uint8_t> piece(static_cast<size_t>(std::min(n, kPiece)));
+  for (uint64_t done = 0; done < n;) {
+    const uint64_t count = std::min(n - done, kPiece);
+    {
+      dbCatReadLock lock(catId_);
+      if (dbCatWriteCount(catId_) != writesAtCopy_) {
+        editedMeanwhile_ = true;
+        return stCatBusy;
+      }
+      const auto* from = items ? static_cast<const uint8_t*>(h_->itemTable.data) : h_->itemData.data;
+      std::memcpy(piece.data(), from + done, static_cast<size_t>(count));
+    }
+    if (statusCode st = writeAll(repl_.fd, to + done, piece.data(), count); st != stOk) return st;
+    done += count;
+    if (auto between = g_betweenPieces.load(); between && done < n) between();
+  }
+  return stOk;
+}
+
 statusCode saveRun::writeNewFile(uint64_t records) {
   statusCode st = feReplaceBegin(path_, &repl_);
   if (st != stOk) return fail(saveStepFile, st);
@@ -308,20 +362,20 @@ statusCode saveRun::writeNewFile(uint64_t records) {
   // Items.
   if ((changed_ & catChangedItems) && haveItems_) {
     st = injected(saveStepItems);
-    if (st == stOk) st = writeAll(repl_.fd, now.items, items_.data(), std::min<uint64_t>(records * sizeof(itemInfo), items_.size()));
+    if (st == stOk) st = writeTable(true, now.items, std::min<uint64_t>(records * sizeof(itemInfo), itemBytes_));
   } else {
     st = copyOld(oldBlocks_.items, oldItemBytes, now.items, saveStepItems);
   }
-  if (st != stOk) return fail(saveStepItems, st);
+  if (st != stOk) return editedMeanwhile_ ? st : fail(saveStepItems, st);
 
   // Item data.
   if ((changed_ & catChangedItemData) && haveItemData_) {
     st = injected(saveStepItemData);
-    if (st == stOk) st = writeAll(repl_.fd, now.itemData, itemData_.data(), std::min<uint64_t>(h_->inSize, itemData_.size()));
+    if (st == stOk) st = writeTable(false, now.itemData, std::min<uint64_t>(h_->inSize, itemDataBytes_));
   } else {
     st = copyOld(oldBlocks_.itemData, oldBlocks_.blobs - oldBlocks_.itemData, now.itemData, saveStepItemData);
   }
-  if (st != stOk) return fail(saveStepItemData, st);
+  if (st != stOk) return editedMeanwhile_ ? st : fail(saveStepItemData, st);
 
   // Previews.
   st = injected(saveStepBlobs);
@@ -384,6 +438,70 @@ statusCode saveRun::commit() {
   }
   replaced_ = st == stOk;
   return st == stOk ? st : fail(saveStepCommit, st);
+}
+
+// Everything from the header's new fields to the written file, once; a
+// failure puts the header's file fields back.
+statusCode saveRun::writeOnce(uint32_t newFormat, uint32_t newHeaderSize, catBlocks* nowOut, uint64_t* recordsOut) {
+  const fileFields before(*h_);
+  catBlocks& now = *nowOut;
+  uint64_t& records = *recordsOut;
+  statusCode st = stOk;
+  h_->format = newFormat;
+  h_->headerSize = newHeaderSize;
+  h_->modified = cnvNowRwTime(true);
+  h_->modifiedBy = cnvOwnVersionStamp;
+  takeTables();
+  records = h_->itemCount;
+  if (haveItems_) {
+    records = itemBytes_ / sizeof(itemInfo);
+    h_->itemInfoSize = sizeof(itemInfo);
+    if (records != h_->fileCount + h_->folderCount)
+      logMsg(logDetail, "item records differ from files and folders", static_cast<int64_t>(records),
+             static_cast<int64_t>(h_->fileCount + h_->folderCount), LOGSRC, __LINE__);
+  }
+  h_->itemCount = records;
+  if (haveItemData_) h_->inSize = itemDataBytes_;
+  if (writerPresent_) h_->blobZoneSize = dbBlobs().sectionSize(writer_);
+  if (!form64_) {
+    // The blocks written from memory are in the current form again; those
+    // copied from the old file (a catalog not loaded) keep theirs.
+    if ((changed_ & catChangedItems) && h_->itemTable.data) h_->flags &= ~catFlagLegacyItems;
+    if ((changed_ & catChangedItemData) && h_->itemData.data) h_->flags &= ~catFlagLegacyData;
+    if (changed_ & catChangedTexts) h_->flags &= ~catFlagLegacyTexts;
+  }
+  h_->catOptions |= catOptionSaved;
+
+  dbCatBlocks(*h_, &now);
+  st = placeBlobs(now.blobs);
+  if (st != stOk) {
+    before.restore(*h_);
+    return fail(saveStepBlobIndex, st);
+  }
+  dbCatBlocks(*h_, &now);
+  const bool headerOnly = !(changed_ & (catChangedTexts | catChangedItems | catChangedItemData)) && !writerPresent_ &&
+                          !newFile_ && (blobMove_ == blobMove::none || blobMove_ == blobMove::keep);
+  if (headerOnly) {
+    std::string block(h_->headerSize, '\0');
+    dbFillHeaderBlock(*h_, newFormat, records, reinterpret_cast<uint8_t*>(block.data()), block.size());
+    st = injected(saveStepHeader);
+    if (st == stOk) st = feW2f(old_, 0, h_->headerSize, block.data());
+    if (st == stOk && pf::syncFile(old_) != pf::errSuccess) st = stDiskFull;
+    if (st != stOk) {
+      before.restore(*h_);
+      return fail(saveStepHeader, st);
+    }
+  } else {
+    st = writeNewFile(records);
+    if (st != stOk) {
+      before.restore(*h_);
+      if (editedMeanwhile_ && !whole_) return stCatBusy;  // tried again from one whole copy
+      return st;
+    }
+    if (writerPresent_ || blobMove_ == blobMove::whole) dbBlobs().init(&h_->blobs);  // read again on demand
+    if (newFile_) storeFileName();
+  }
+  return stOk;
 }
 
 statusCode saveRun::run() {
@@ -457,70 +575,20 @@ statusCode saveRun::run() {
       return fail(saveStepTexts, st);
     }
   }
-  h_->format = newFormat;
-  h_->headerSize = newHeaderSize;
-  h_->modified = cnvNowRwTime(true);
-  h_->modifiedBy = cnvOwnVersionStamp;
-  {
-    // One consistent copy of what readers see now; edits wait for it only.
-    dbCatReadLock lock(catId_);
-    haveItems_ = (changed_ & catChangedItems) && h_->itemTable.data;
-    haveItemData_ = (changed_ & catChangedItemData) && h_->itemData.data;
-    if (haveItems_) {
-      const auto* p = static_cast<const uint8_t*>(h_->itemTable.data);
-      items_.assign(p, p + h_->itemTable.count * sizeof(itemInfo));
-    }
-    if (haveItemData_) itemData_.assign(h_->itemData.data, h_->itemData.data + h_->itemData.used);
-    writesAtCopy_ = dbCatWriteCount(catId_);
-  }
-  uint64_t records = h_->itemCount;
-  if (haveItems_) {
-    records = items_.size() / sizeof(itemInfo);
-    h_->itemInfoSize = sizeof(itemInfo);
-    if (records != h_->fileCount + h_->folderCount)
-      logMsg(logDetail, "item records differ from files and folders", static_cast<int64_t>(records),
-             static_cast<int64_t>(h_->fileCount + h_->folderCount), LOGSRC, __LINE__);
-  }
-  h_->itemCount = records;
-  if (haveItemData_) h_->inSize = itemData_.size();
-  if (writerPresent_) h_->blobZoneSize = dbBlobs().sectionSize(writer_);
-  if (!form64_) {
-    // The blocks written from memory are in the current form again; those
-    // copied from the old file (a catalog not loaded) keep theirs.
-    if ((changed_ & catChangedItems) && h_->itemTable.data) h_->flags &= ~catFlagLegacyItems;
-    if ((changed_ & catChangedItemData) && h_->itemData.data) h_->flags &= ~catFlagLegacyData;
-    if (changed_ & catChangedTexts) h_->flags &= ~catFlagLegacyTexts;
-  }
-  h_->catOptions |= catOptionSaved;
-
   catBlocks now{};
-  dbCatBlocks(*h_, &now);
-  st = placeBlobs(now.blobs);
+  uint64_t records = 0;
+  st = writeOnce(newFormat, newHeaderSize, &now, &records);
+  if (editedMeanwhile_) {
+    // An edit came between two pieces of the tables: the save starts again
+    // from one whole copy of them.
+    pf::replaceAbort(&repl_);
+    editedMeanwhile_ = false;
+    whole_ = true;
+    st = writeOnce(newFormat, newHeaderSize, &now, &records);
+  }
   if (st != stOk) {
     before.restore(*h_);
-    return fail(saveStepBlobIndex, st);
-  }
-  dbCatBlocks(*h_, &now);
-  const bool headerOnly = !(changed_ & (catChangedTexts | catChangedItems | catChangedItemData)) && !writerPresent_ &&
-                          !newFile_ && (blobMove_ == blobMove::none || blobMove_ == blobMove::keep);
-  if (headerOnly) {
-    std::string block(h_->headerSize, '\0');
-    dbFillHeaderBlock(*h_, newFormat, records, reinterpret_cast<uint8_t*>(block.data()), block.size());
-    st = injected(saveStepHeader);
-    if (st == stOk) st = feW2f(old_, 0, h_->headerSize, block.data());
-    if (st == stOk && pf::syncFile(old_) != pf::errSuccess) st = stDiskFull;
-    if (st != stOk) {
-      before.restore(*h_);
-      return fail(saveStepHeader, st);
-    }
-  } else {
-    st = writeNewFile(records);
-    if (st != stOk) {
-      before.restore(*h_);
-      return st;
-    }
-    if (writerPresent_ || blobMove_ == blobMove::whole) dbBlobs().init(&h_->blobs);  // read again on demand
-    if (newFile_) storeFileName();
+    return st;
   }
   h_->blobZoneOffset = now.blobs;
   h_->catFileSize = now.end;
@@ -643,6 +711,8 @@ void dbSaveInjectFailure(uint32_t step, statusCode status) {
   g_failStatus.store(status);
   g_failStep.store(step);
 }
+
+void dbSaveBetweenPieces(void (*between)()) { g_betweenPieces.store(between); }
 
 namespace {
 

@@ -80,3 +80,6 @@ strBlock dbCatFilePath(uint32_t catId);
 
 // For tests: the next saves fail at the step with the status (0: none).
 void dbSaveInjectFailure(uint32_t step, statusCode status);
+// For tests: called between two pieces of the item table or the item data
+// that a save writes from memory, with no lock held; null removes it.
+void dbSaveBetweenPieces(void (*between)());

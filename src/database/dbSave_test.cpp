@@ -51,6 +51,7 @@ class SaveTest : public ::testing::Test {
   }
   void TearDown() override {
     dbSaveInjectFailure(0, stOk);
+    dbSaveBetweenPieces(nullptr);
     setShellUpcalls(nullptr);
     dbSetBlobHooks(nullptr);
     optReleaseRecord();
@@ -85,9 +86,12 @@ class SaveTest : public ::testing::Test {
   std::string path(uint32_t id) { return dbTestUtf8(dbCatFilePath(id)); }
 
   // What the second reader makes of the file; the test fails when it refuses it.
-  std::map<std::string, std::string> read(const std::string& file) {
+  // Each of `entries` ("ID:TYPE") asked for comes as "entry.ID.TYPE", its data in hex.
+  std::map<std::string, std::string> read(const std::string& file, const std::vector<std::string>& entries = {}) {
     std::string out;
-    const int rc = testenv::run({ORV_PYTHON, ORV_CATALOG_READER, file}, &out);
+    std::vector<std::string> argv{ORV_PYTHON, ORV_CATALOG_READER, file};
+    argv.insert(argv.end(), entries.begin(), entries.end());
+    const int rc = testenv::run(argv, &out);
     EXPECT_EQ(rc, 0) << out;
     std::map<std::string, std::string> fields;
     std::istringstream lines(out);
@@ -388,6 +392,50 @@ TEST_F(SaveTest, AFullSaveLeavesNothingOfTheOldFile) {
   EXPECT_EQ(num(f, "itemEntries"), 3u);
   EXPECT_EQ(h->itemCount, 3u);
   EXPECT_EQ(std::vector<std::string>{"Holiday.hlv"}, files());  // no new file left beside it
+}
+
+// The tables go into the file a piece at a time, each piece read under a
+// hold of its own, with no copy of them beside the catalog's; an edit between
+// two pieces makes the save start again from one whole copy, so that the
+// file holds the catalog as the edit left it, never half of each.
+TEST_F(SaveTest, AnEditBetweenTwoPiecesOfTheTablesIsInTheFileWhole) {
+  constexpr uint32_t kFiles = 70000;  // an item table of three pieces
+  static uint32_t s_id = 0;
+  static int s_pieces = 0;
+  static bool s_edit = false;
+  s_id = catalog(kFiles);
+  s_pieces = 0;
+  s_edit = false;
+  dbSaveBetweenPieces([] {
+    if (s_pieces++ || !s_edit) return;
+    // The first item renamed and the last one gone.
+    dbCatWriteLock hold(s_id);
+    CatHeader* h = dbGetCatPtr(s_id);
+    memChFDA(&h->itemData, 2, ieName, 17, "renamed_first.JPG");
+    memDeleteFDA(&h->itemData, kFiles + 1, ieName);
+    --h->itemTable.count;
+    --h->fileCount;
+  });
+  ASSERT_EQ(dbSaveCatalog(s_id, nullptr), stOk);
+  EXPECT_GE(s_pieces, 2);  // written in pieces
+  const std::vector<std::string> names{"2:" + std::to_string(ieName), std::to_string(kFiles + 1) + ":" + std::to_string(ieName)};
+  auto f = read(path(s_id), names);
+  EXPECT_EQ(num(f, "itemCount"), kFiles + 1);
+  EXPECT_EQ(f["entry.2." + std::to_string(ieName)], "494d475f322e4a5047");  // IMG_2.JPG
+
+  s_pieces = 0;
+  s_edit = true;
+  dbCatMarkChanged(s_id, catChangedItems);
+  ASSERT_EQ(dbSaveCatalog(s_id, nullptr), stOk);
+  dbSaveBetweenPieces(nullptr);
+  EXPECT_EQ(s_pieces, 1);  // the second try wrote the whole copy at once
+  f = read(path(s_id), names);
+  EXPECT_EQ(num(f, "itemCount"), kFiles);
+  EXPECT_EQ(num(f, "itemEntries"), kFiles);
+  EXPECT_EQ(f["entry.2." + std::to_string(ieName)], "72656e616d65645f66697273742e4a5047");  // renamed_first.JPG
+  EXPECT_EQ(f.count("entry." + std::to_string(kFiles + 1) + "." + std::to_string(ieName)), 0u);
+  EXPECT_EQ(dbCatChangedFlags(s_id), 0);  // the file holds the edit
+  EXPECT_EQ(std::vector<std::string>{"Holiday.hlv"}, files());  // the first try's new file went
 }
 
 TEST_F(SaveTest, PreviewsStayInPlaceWhileTheItemDataFitsTheGap) {
