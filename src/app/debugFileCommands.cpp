@@ -31,6 +31,7 @@
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"
 #include "database/dbItemFiles.h"
+#include "database/dbItems.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
 #include "frame/quickPreviewDialog.h"
@@ -45,6 +46,7 @@
 #include "readers/media/miContentText.h"
 #include "readers/media/miDocTexts.h"
 #include "scan/driveEngine.h"
+#include "scan/scanForm.h"
 #include "scan/scanRun.h"
 #include "search/queryEngine.h"
 #include "system/debug.h"
@@ -266,22 +268,66 @@ void dbgShowGeneratorLog() {
 
 namespace {
 
+// The generator's run of one file on the tools' worker: its report comes as
+// a message text, then the generator's log is shown.
+void runGeneratorTest(const std::shared_ptr<std::u16string>& file, const scanForm& form) {
+  auto st = std::make_shared<statusCode>(stFail);
+  dbgRunTool(
+      [file, form, st] {
+        strBlock p = strFromView(*file);
+        *st = testSingleFileRun(p, form);
+        memFreeDA(&p);
+      },
+      [st] {
+        // The log comes after the report, which is posted.
+        if (*st == stOk) QTimer::singleShot(0, qApp, [] { dbgShowGeneratorLog(); });
+      });
+}
+
+// "Test File with Fennick": Shift takes the catalog's own scan settings, Ctrl
+// asks for them first; an archive shown as a folder is listed by 7-Zip
+// before the generator reads it.
 uint8_t testWithGenerator(uint32_t, const actTarget&) {
+  const bool catalogSettings = shiftHeld(), askSettings = held(pf::keyCtrl);
   const Token t = dbgSelectedToken(true);
   if (t.kind != tokenKindItem) {
     dspBeep(dspSoundFailure);
     return 1;
   }
-  strBlock path = dbgItemFile(t);
+  const bool archive = (dbItemFlags(t.id2, t.id3) & itemFlagArchive) != 0 && szeAvailable();
+  statusCode driveError = stOk;
+  Token item = t;
+  strBlock path = drveGtlfp(&item, true, false, 0, &driveError, nullptr, false, false);
   if (!strLength(path) || !feExists(path)) {
     // Offline or gone: told, and no generator started.
-    Token item = t;
-    dspErrCouldNotSaveMsg(22101, false, 0, &item);
-  } else if (testSingleFileFennick(path, shiftHeld(), t.id2, held(pf::keyCtrl)) == stOk) {
-    // The log comes after the report, which is posted.
-    QTimer::singleShot(0, qApp, [] { dbgShowGeneratorLog(); });
+    memFreeDA(&path);
+    item = t;
+    dspErrCouldNotSaveMsg(22101, false, int16_t(driveError == stOk ? 0 : driveError), &item);
+    return 1;
   }
+  scanForm form{};
+  if (testSingleFileForm(catalogSettings, t.id2, askSettings, &form) != stOk) {
+    memFreeDA(&path);
+    return 1;
+  }
+  auto file = std::make_shared<std::u16string>(strView(path));
   memFreeDA(&path);
+  if (!archive) {
+    runGeneratorTest(file, form);
+    return 1;
+  }
+  runForText(
+      [file] {
+        strBlock p = strFromView(*file);
+        strBlock text = szeList(p, 0, nullptr);
+        memFreeDA(&p);
+        return text;
+      },
+      [file, form](strBlock listing) {
+        if (strLength(listing)) dbgShowText(listing, 1157);
+        else memFreeDA(&listing);
+        runGeneratorTest(file, form);
+      });
   return 1;
 }
 

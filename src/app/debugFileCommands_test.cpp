@@ -14,7 +14,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
+#include <atomic>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "app/debugMenu.h"
@@ -29,9 +32,12 @@
 #include "database/tokenEngine.h"
 #include <set>
 #include "search/findEngine.h"
+#include "scan/scanHooks.h"
+#include "uiservices/catalogChecks.h"
 #include "archives/sevenZipEngine.h"
 #include "core/log.h"
 #include "platform/keyProbe.h"
+#include "system/debug.h"
 #include "system/fileEngine.h"
 #include "readers/media/miDocTexts.h"
 #include "readers/media/miXpdf.h"
@@ -40,6 +46,7 @@
 #include "tools/exiftoolEngine.h"
 #include "tools/ffmpegEngine.h"
 #include "uiservices/display.h"
+#include "uiservices/uiServicesQt.h"
 
 namespace {
 
@@ -48,6 +55,11 @@ std::string g_chosenFile;
 uint32_t g_keys = 0, g_modifiers = 0;
 std::mutex g_logLock;
 std::vector<std::string> g_log;
+// The boxes read so far, and what the scripted generator saw: whether it
+// ran on the window's thread and whether a box had been read before it.
+std::atomic<int> g_boxesRead{0}, g_generatorRuns{0};
+std::atomic<bool> g_generatorOnUiThread{false}, g_boxBeforeGenerator{false};
+std::thread::id g_uiThread;
 
 std::vector<std::string> logged(const std::string& part) {
   std::lock_guard l(g_logLock);
@@ -80,6 +92,8 @@ class debugFiles : public shell {
     shell::SetUp();
     g_chosenFile.clear();
     g_keys = g_modifiers = 0;
+    g_boxesRead = g_generatorRuns = 0;
+    g_uiThread = std::this_thread::get_id();
     {
       std::lock_guard l(g_logLock);
       g_log.clear();
@@ -109,7 +123,9 @@ class debugFiles : public shell {
       if (!box || !box->isVisible()) return;
       if (!screenshot_.empty()) testui::saveScreenshot(box, std::exchange(screenshot_, std::string()));
       boxes_.push_back(box->text().toStdString());
-      if (QAbstractButton* b = box->escapeButton()) b->click();
+      ++g_boxesRead;
+      if (QAbstractButton* no = answerNo_ ? box->button(QMessageBox::No) : nullptr) no->click();
+      else if (QAbstractButton* b = box->escapeButton()) b->click();
       else box->reject();
     });
     catcher_->start(10);
@@ -134,6 +150,7 @@ class debugFiles : public shell {
   // The main window on a catalog of the folder, its list in details view.
   tokenListWidget* shown(const std::string& folder, int rows) {
     w_ = started();
+    if (beforeScan_) beforeScan_();
     w_->resize(1100, 800);
     optSetInt(prfLoggingLevel, 2);
     w_->activateWindow();
@@ -187,6 +204,8 @@ class debugFiles : public shell {
   std::unique_ptr<QTimer> catcher_;
   std::vector<std::string> boxes_;
   std::string screenshot_;  // the next box saved under this name
+  bool answerNo_ = false;   // a question is answered No (else its escape button)
+  std::function<void()> beforeScan_;  // run once the window started, before the catalog is made
   std::string opened_, path_;
 };
 
@@ -597,6 +616,134 @@ TEST_F(debugFiles, PicturesTheTextPreviewAndAPreviewReference) {
   EXPECT_NE(refs[0], picked[0].id3);
   EXPECT_NE(refs[1], picked[1].id3);
   EXPECT_NE(dbCatChangedFlags(picked[0].id2) & catChangedItemData, 0);
+}
+
+// "Repair File with exiftool" rewrites a ".JPG" as it does a ".jpg" (exiftool
+// writes the file anew) and leaves a TIFF as it was.
+TEST_F(debugFiles, TheRepairTakesJpegsWhateverTheCaseOfTheirExtension) {
+  const std::string convert = testenv::haveTool("convert-im6.q16") ? "convert-im6.q16" : "convert";
+  if (!testenv::haveTool(convert)) GTEST_SKIP() << "ImageMagick missing";
+  if (!testenv::haveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  const std::string folder = testenv::freshDir("Repair");
+  for (const char* f : {"upper.JPG", "lower.jpg", "scan.tif"})
+    ASSERT_EQ(testenv::run({convert, "-size", "64x48", "xc:teal", folder + "/" + f}), 0);
+  const auto inode = [&](const char* f) {
+    struct stat st {};
+    ::stat((folder + "/" + f).c_str(), &st);
+    return st.st_ino;
+  };
+  ASSERT_NE(shown(folder, 3), nullptr);
+  for (const char* f : {"upper.JPG", "lower.jpg"}) {
+    SCOPED_TRACE(f);
+    const ino_t before = inode(f);
+    select({f});
+    run(47421);
+    EXPECT_TRUE(until([&] { return inode(f) != before; })) << "exiftool wrote the file anew";
+  }
+  // The program's boxes of the write-back's reports.
+  uiRegisterQtMessages();
+  const ino_t tif = inode("scan.tif");
+  const std::string bytes = testenv::readFile(folder + "/scan.tif");
+  select({"scan.tif"});
+  boxes_.clear();
+  dspClearBeeps();
+  run(47421);
+  EXPECT_TRUE(until([this] { return !boxes_.empty() || !g->boxes.empty() || !dspBeepsRequested().empty(); }))
+      << "the refusal is told";
+  EXPECT_EQ(inode("scan.tif"), tif);
+  EXPECT_EQ(testenv::readFile(folder + "/scan.tif"), bytes);
+  setUiMessages(nullptr);
+}
+
+// "Test File with Fennick": an archive shown as a folder is listed by 7-Zip
+// first, then the generator reads the file on the worker (the window's
+// thread goes on), its report is shown and its log opened; a plain file
+// goes to the generator alone.
+TEST_F(debugFiles, TheGeneratorTestListsAnArchiveFirstAndRunsOnTheWorker) {
+  if (!testenv::haveTool("7z") && !testenv::haveTool("7zz")) GTEST_SKIP() << "7-Zip missing";
+  const std::string folder = testenv::freshDir("Packed");
+  const std::string inside = testenv::writeFile(testenv::freshDir("inside") + "/inside.txt", "packed away");
+  ASSERT_EQ(testenv::run({sevenZip(), "a", "-tzip", "-bso0", folder + "/pack.zip", inside}), 0);
+  testenv::writeFile(folder + "/notes.txt", "a note");
+  beforeScan_ = [] { optRecord()->scan.prfScanArcZip = 1; };
+  ASSERT_NE(shown(folder, 2), nullptr);
+  // The generator scripted: its report names the file after a while.
+  const scnGeneratorHooks saved = scnGeneratorUp();
+  scnGeneratorHooks hooks = saved;
+  hooks.testFile = [](const strBlock& path, const scanForm&, strBlock* report) -> statusCode {
+    g_generatorOnUiThread = std::this_thread::get_id() == g_uiThread;
+    g_boxBeforeGenerator = g_boxesRead > 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    *report = strFromUtf8("generator report of " + strToFileName(path));
+    ++g_generatorRuns;
+    return stOk;
+  };
+  scnSetGeneratorHooks(&hooks);
+  struct restore {
+    const scnGeneratorHooks& h;
+    ~restore() { scnSetGeneratorHooks(&h); }
+  } restoreHooks{saved};
+  strBlock archive = strFromFileName(folder + "/pack.zip");
+  const std::string listing = toolText(szeList(archive, 0, nullptr));
+  memFreeDA(&archive);
+  ASSERT_NE(listing.find("inside.txt"), std::string::npos) << listing;
+
+  const auto reportShown = [this](const std::string& file) {
+    const std::string report = "generator report of " + file;
+    for (const std::vector<std::string>* shownBoxes : {&boxes_, &g->boxes})
+      for (const std::string& b : *shownBoxes)
+        if (b.find(report) != std::string::npos) return true;
+    return false;
+  };
+  // The generator's log as a run of it leaves it.
+  const std::string generatorLog = testenv::writeFile(logFolder() + "/FennickEvents.log", "a generator's lines\n");
+  const auto logOpened = [&] {
+    for (const std::string& f : openedFiles())
+      if (f == generatorLog) return true;
+    return false;
+  };
+  select({"pack.zip"});
+  boxes_.clear();
+  run(47437);
+  ASSERT_TRUE(until([&] { return g_generatorRuns == 1 && reportShown(folder + "/pack.zip") && logOpened(); }))
+      << g_generatorRuns << " runs, " << boxes_.size() << " boxes, " << g->boxes.size() << " scripted boxes, "
+      << openedFiles().size() << " opened";
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_EQ(boxes_[0], listing) << "7-Zip's listing first";
+  EXPECT_TRUE(g_boxBeforeGenerator) << "the listing was shown before the generator ran";
+  EXPECT_FALSE(g_generatorOnUiThread) << "the generator ran on the worker";
+
+  select({"notes.txt"});
+  boxes_.clear();
+  g_boxesRead = 0;
+  run(47437);
+  ASSERT_TRUE(until([&] { return g_generatorRuns == 2 && reportShown(folder + "/notes.txt"); }));
+  EXPECT_FALSE(g_boxBeforeGenerator) << "no listing of a plain file";
+  for (const std::string& b : boxes_) EXPECT_EQ(b.find("inside.txt"), std::string::npos) << b;
+}
+
+// "Check for trailing NULs" (Alt+Shift+N) over three pictures of which one
+// is padded: one question names 1 of the 3 files, that file and its padding;
+// No cuts nothing.
+TEST_F(debugFiles, TrailingNulsOfASelectionAreAskedAboutOnce) {
+  const std::string folder = testenv::freshDir("Padded");
+  const std::string picture("\xff\xd8\xff\xe0 picture \xff\xd9", 14);
+  for (const char* f : {"a.jpg", "c.jpg"}) testenv::writeFile(folder + "/" + f, picture);
+  const std::string padded = testenv::writeFile(folder + "/b.jpg", picture + std::string(3000, '\0'));
+  ASSERT_NE(shown(folder, 3), nullptr);
+  select({"a.jpg", "b.jpg", "c.jpg"});
+  answerNo_ = true;
+  boxes_.clear();
+  QTest::keyClick(list_->current(), Qt::Key_N, Qt::AltModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(until([this] { return !boxes_.empty(); }));
+  strBlock size = strFromSize(3000, 3);
+  const std::string sizeText = strToFileName(size);
+  memFreeDA(&size);
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].rfind("1 of the 3 selected files contain a total of " + sizeText, 0), 0u) << boxes_[0];
+  EXPECT_NE(boxes_[0].find(padded + ": " + sizeText), std::string::npos) << boxes_[0];
+  EXPECT_EQ(std::filesystem::file_size(padded), 3014u) << "No cuts nothing";
+  EXPECT_EQ(std::filesystem::file_size(folder + "/a.jpg"), 14u);
 }
 
 }  // namespace

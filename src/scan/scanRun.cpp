@@ -1047,7 +1047,7 @@ uint32_t scnStopAllScans(uint32_t timeoutMs) {
 
 // ---- the test of one file ----------------------------------------------------------------
 
-statusCode testSingleFileFennick(const strBlock& path, bool useCatalogSettings, uint32_t catId, bool askSettings) {
+statusCode testSingleFileForm(bool useCatalogSettings, uint32_t catId, bool askSettings, scanForm* form) {
   bool found = false;
   ScanSettings s = (useCatalogSettings && catId && catId != dbNoCatalog) ? optCatalogScanSettings(catId, true, &found)
                                                                           : optRecord()->scan;
@@ -1060,11 +1060,13 @@ statusCode testSingleFileFennick(const strBlock& path, bool useCatalogSettings, 
     }
     if (asked.prfScnMaxFileSize) s = asked;
   }
-  const scanForm form = scnFormFromSettings(s);
-  uiUp().waitCursor(true);
+  *form = scnFormFromSettings(s);
+  return stOk;
+}
+
+statusCode testSingleFileRun(const strBlock& path, const scanForm& form) {
   strBlock report{};
   const statusCode t = scnGeneratorUp().testFile(path, form, &report);
-  uiUp().waitCursor(false);
   if (t != stOk) {
     logMsg(logNormal, "testSingleFileFennick: no generator", t, 0, LOGSRC, __LINE__);
     memFreeDA(&report);
@@ -1072,4 +1074,13 @@ statusCode testSingleFileFennick(const strBlock& path, bool useCatalogSettings, 
   }
   shellUp().postMessage(appEventMessageText, &report, 0);
   return stOk;
+}
+
+statusCode testSingleFileFennick(const strBlock& path, bool useCatalogSettings, uint32_t catId, bool askSettings) {
+  scanForm form{};
+  if (const statusCode st = testSingleFileForm(useCatalogSettings, catId, askSettings, &form); st != stOk) return st;
+  uiUp().waitCursor(true);
+  const statusCode t = testSingleFileRun(path, form);
+  uiUp().waitCursor(false);
+  return t;
 }

@@ -24,6 +24,8 @@
 #include "database/database.h"
 #include "scan/scan.h"
 
+struct scanForm;
+
 struct blobWriter;
 
 
@@ -111,3 +113,9 @@ uint32_t scnRunningScans();
 // beside it is the caller's. -1 when the dialog was cancelled; stNotFound
 // when no generator is present (logged); else 0.
 statusCode testSingleFileFennick(const strBlock& path, bool useCatalogSettings, uint32_t catId, bool askSettings);
+// Its two halves, for a caller that runs the generator on a worker: the form
+// of the settings (the dialog asked on the UI thread; -1 when cancelled), and
+// the generator's run of the file with it (any thread; the report posted;
+// stNotFound when no generator is present).
+statusCode testSingleFileForm(bool useCatalogSettings, uint32_t catId, bool askSettings, scanForm* form);
+statusCode testSingleFileRun(const strBlock& path, const scanForm& form);
