@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -121,7 +122,10 @@ class debugFiles : public shell {
     QObject::connect(catcher_.get(), &QTimer::timeout, [this] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box || !box->isVisible()) return;
-      if (!screenshot_.empty()) testui::saveScreenshot(box, std::exchange(screenshot_, std::string()));
+      if (!screenshot_.empty()) {
+        testui::saveScreenshot(box, std::exchange(screenshot_, std::string()));
+        onScreen_ = box->frameGeometry().height() <= box->screen()->availableGeometry().height();
+      }
       boxes_.push_back(box->text().toStdString());
       ++g_boxesRead;
       if (QAbstractButton* no = answerNo_ ? box->button(QMessageBox::No) : nullptr) no->click();
@@ -204,6 +208,7 @@ class debugFiles : public shell {
   std::unique_ptr<QTimer> catcher_;
   std::vector<std::string> boxes_;
   std::string screenshot_;  // the next box saved under this name
+  bool onScreen_ = false;   // the photographed box fitted the screen
   bool answerNo_ = false;   // a question is answered No (else its escape button)
   std::function<void()> beforeScan_;  // run once the window started, before the catalog is made
   std::string opened_, path_;
@@ -555,6 +560,7 @@ TEST_F(debugFiles, TheTestFileBoxOfACameraJpegScreenshot) {
   const std::string shownText = shownBy(47430);
   EXPECT_NE(shownText.find("Canon EOS 40D"), std::string::npos) << shownText.substr(0, 400);
   EXPECT_TRUE(screenshot_.empty()) << "the box was seen";
+  EXPECT_TRUE(onScreen_) << "the long listing scrolls inside a box that fits the screen";
 }
 
 // The display picture in the quick preview, the viewer's thumbnail, the

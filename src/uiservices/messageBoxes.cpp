@@ -2,8 +2,13 @@
 
 #include <QAbstractButton>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 
 #include <algorithm>
 #include <string>
@@ -67,6 +72,32 @@ uint16_t escapeAnswer(const std::vector<buttonSpec>& buttons) {
   return buttons.back().answer;
 }
 
+// A text taller than two thirds of the screen (a tool's report of many
+// lines) scrolls inside the box, so that the box and its buttons stay on the
+// screen.
+void scrollLongText(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+  if (!grid || !label || !screen) return;
+  const QRect area = screen->availableGeometry();
+  const int limit = area.height() * 2 / 3;
+  if (label->sizeHint().height() <= limit) return;
+  const int index = grid->indexOf(label);
+  if (index < 0) return;
+  int row = 0, column = 0, rows = 0, columns = 0;
+  grid->getItemPosition(index, &row, &column, &rows, &columns);
+  grid->removeWidget(label);
+  auto* scroll = new QScrollArea(&box);
+  scroll->setObjectName(QStringLiteral("messageBoxScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(label);
+  const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+  scroll->setFixedSize(std::min(label->sizeHint().width() + bar, area.width() * 2 / 3), limit);
+  grid->addWidget(scroll, row, column, rows, columns);
+}
+
 }  // namespace
 
 QString uiProgramName() { return qtResource(strIdProgramName); }
@@ -85,6 +116,7 @@ uint16_t uiShowMessageBox(const QString& text, uint32_t style, const QString& ca
   box.setWindowTitle(caption.isEmpty() ? uiProgramName() : caption);
   box.setText(text);
   box.setIcon(iconOf(style));
+  scrollLongText(box);
   // A caption longer than the text widens the box, so that it shows whole.
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
     const int wanted = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 120;

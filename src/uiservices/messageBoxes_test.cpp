@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QApplication>
 #include <QAbstractButton>
@@ -100,6 +102,35 @@ TEST_F(MessageBoxes, StylesGiveTheirButtonsAndEscapeAnswers) {
     ownedBlock text(u"Catalog saved.");
     ownedBlock caption(u"");
     EXPECT_EQ(uiUp().messageBox(text.s, r.style, caption.s), r.answer);
+  }
+}
+
+// A report of many lines scrolls inside a box that keeps to the screen with
+// its button; a short text is laid out as before.
+TEST_F(MessageBoxes, ALongTextScrollsInsideABoxThatFitsTheScreen) {
+  QString report;
+  for (int i = 0; i < 400; ++i) report += QStringLiteral("line %1 of a tool's report\n").arg(i);
+  for (const QString& text : {report, QStringLiteral("Catalog saved.")}) {
+    const bool longText = text == report;
+    SCOPED_TRACE(longText ? "long" : "short");
+    bool looked = false;
+    testui::clickWhenShown(
+        "messageBox", "ok",
+        [&](QWidget* w) {
+          auto* box = qobject_cast<QMessageBox*>(w);
+          ASSERT_NE(box, nullptr);
+          const QRect screen = box->screen()->availableGeometry();
+          EXPECT_LE(box->frameGeometry().height(), screen.height());
+          auto* ok = box->findChild<QPushButton*>("ok");
+          ASSERT_NE(ok, nullptr);
+          EXPECT_LE(ok->mapTo(box, QPoint(0, ok->height())).y(), box->height()) << "the button inside the box";
+          EXPECT_EQ(box->findChild<QScrollArea*>("messageBoxScroll") != nullptr, longText);
+          EXPECT_EQ(box->text(), text);
+          looked = true;
+        },
+        60000);
+    EXPECT_EQ(uiShowMessageBox(text, uiBoxOk, QString(), "messageBox"), uiAnswerOk);
+    EXPECT_TRUE(looked);
   }
 }
 
