@@ -5,6 +5,7 @@
 #include "app/debugFileCommands.h"
 
 #include "app/shell_test.h"
+#include "recordingOpener.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -134,20 +135,14 @@ class debugFiles : public shell {
     });
     catcher_->start(10);
     // The shell's opener records what it was asked to open.
-    const std::string bin = home_ + "/bin";
-    opened_ = home_ + "/opened";
-    std::filesystem::create_directories(bin);
-    testenv::writeFile(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" >> '" + opened_ + "'\n");
-    ::chmod((bin + "/xdg-open").c_str(), 0755);
-    path_ = std::getenv("PATH");
-    ::setenv("PATH", (bin + ":" + path_).c_str(), 1);
+    opener_ = std::make_unique<recordingOpener>(home_ + "/bin");
   }
   void TearDown() override {
     until([] { return !dbgFileToolRunning(); });
     catcher_.reset();
     logSetTap(nullptr);
     dbgSetKeyProbe(nullptr);
-    ::setenv("PATH", path_.c_str(), 1);
+    opener_.reset();
     shell::TearDown();
   }
 
@@ -196,12 +191,7 @@ class debugFiles : public shell {
     testui::pumpUntil([this] { return !boxes_.empty(); }, 300);
     return boxes_.size() == 1 ? boxes_[0] : std::string(boxes_.empty() ? "" : "several boxes");
   }
-  std::vector<std::string> openedFiles() {
-    std::ifstream in(opened_);
-    std::vector<std::string> files;
-    for (std::string l; std::getline(in, l);) files.push_back(l);
-    return files;
-  }
+  std::vector<std::string> openedFiles() { return opener_->targets(); }
 
   std::unique_ptr<mainWindow> w_;
   tokenListWidget* list_ = nullptr;
@@ -211,7 +201,7 @@ class debugFiles : public shell {
   bool onScreen_ = false;   // the photographed box fitted the screen
   bool answerNo_ = false;   // a question is answered No (else its escape button)
   std::function<void()> beforeScan_;  // run once the window started, before the catalog is made
-  std::string opened_, path_;
+  std::unique_ptr<recordingOpener> opener_;
 };
 
 std::string sevenZip() { return testenv::haveTool("7zz") ? "7zz" : "7z"; }
