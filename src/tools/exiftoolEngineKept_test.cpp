@@ -83,7 +83,10 @@ answers readAll(const std::string& file, bool kept, bool pipeToo) {
     strSetTempMark(&p);
     a.mxf = owned(xftReadMxfXml(p, 0)).text();
   }
-  a.orientation = xftGetOrientation(path.s);
+  // The orientation's run has a short time-out that a loaded machine can
+  // outlast: such a run says nothing of the answer, so it is asked again.
+  statusCode ran = stTimedOut;
+  for (int tries = 0; ran == stTimedOut && tries < 5; ++tries) a.orientation = xftGetOrientation(path.s, &ran);
   blob p;
   p.b = xftThumbnail(path.s, 0, &p.size, false, xftPreviewAuto, nullptr, false, &p.duration);
   a.picture = p.bytes();
