@@ -241,6 +241,30 @@ TEST(ProgramPictures, EachDecodesAndOthersAreNone) {
   for (uint16_t id : {0, 170, 183, 803}) EXPECT_EQ(gdiLoadResourceBitmap(id), nullptr) << id;
 }
 
+// The world map lies in latitude and longitude over the whole picture:
+// land where the continents are, water where the oceans and the seas are
+// (the places off the grid's lines).
+TEST(ProgramPictures, TheWorldMapHasItsLandAndWaterWhereTheyLie) {
+  imgtest::ownedPicture p(gdiLoadResourceBitmap(171));
+  ASSERT_NE(p.get(), nullptr);
+  const QImage& map = *p->pixels();
+  const auto water = [&](double longitude, double latitude) {
+    const QColor c = map.pixelColor(int((longitude + 180) / 360 * map.width()), int((90 - latitude) / 180 * map.height()));
+    return c.blue() > c.red() + 30;
+  };
+  struct place {
+    const char* name;
+    double longitude, latitude;
+    bool water;
+  } places[] = {
+      {"Congo", 23, -2, false},       {"Kansas", -100, 39, false},      {"Siberia", 100, 62, false},
+      {"Australia", 134, -25, false}, {"Brazil", -55, -10, false},     {"Antarctica", 45, -80, false},
+      {"Greenland", -40, 72, false},  {"Atlantic", -25, -15, true},    {"Pacific", -140, -10, true},
+      {"Indian Ocean", 75, -25, true}, {"Mediterranean", 18, 35, true}, {"Hudson Bay", -85, 58, true},
+  };
+  for (const place& at : places) EXPECT_EQ(water(at.longitude, at.latitude), at.water) << at.name;
+}
+
 TEST(ThemeIcons, ByTheTypeOfTheExtension) {
   const std::string dir = testenv::freshDir("themed");
   imgtest::path jpg(dir + "/missing.jpg"), pdf(dir + "/a.PDF"), folder(dir), bare(dir + "/README");
