@@ -2,8 +2,8 @@
 // (the first start's time and the version that wrote the settings), with a
 // set clock: the very first start, a later one with several catalogs, one
 // two days on with the sample alone, and a new version after four days.
-// Also the maker of the sample catalog that ships with the program
-// (scripts/makeDemoCatalog runs it).
+// Also the sample catalog that ships with the program made again
+// (scripts/makeDemoCatalog writes it).
 #include "app/firstContact.h"
 
 #include <QImage>
@@ -11,7 +11,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+#include <fstream>
+
 #include "shell_test.h"
+#include "core/itemEntries.h"
+#include "database/dbCatFile.h"
+#include "database/dbItemData.h"
+#include "dbCatalogs.h"
 #include "prefs/optionsRegistry.h"
 #include "system/systemInfo.h"
 #include "system/utilityRegistry.h"
@@ -72,8 +79,9 @@ class firstContact : public shell {
     sfSetDefaultSmartFoldersEntry(nullptr);
     shell::TearDown();
   }
-  // The greeting of the started window, the helper question answered No.
-  greeting greet(mainWindow* w, const std::string& screenshot = {}) {
+  // The greeting of the started window, the helper question (when asks, it
+  // is awaited) answered No.
+  greeting greet(mainWindow* w, bool asks, const std::string& screenshot = {}) {
     greeting r;
     g->steps.clear();  // the start's own provision of the smart folders aside
     // The program's registrations made the real maker the entry: watch it again.
@@ -101,7 +109,10 @@ class firstContact : public shell {
     });
     watch.start(10);
     r.status = amFirstContact();
-    testui::pumpUntil([asked] { return !asked->empty(); }, 3000);
+    // The question comes through the posted event: delivered here, it is
+    // asked (and answered by the watch) before this returns.
+    QCoreApplication::sendPostedEvents();
+    testui::pumpUntil([asked] { return !asked->empty(); }, asks ? 60000 : 200);
     r.questions = *asked;
     const uint32_t listId = mainOrderByList();
     r.lightTable = tlvRecordOf(listId) && tlvRecordOf(listId)->viewMode == 4 && tlvGetDisplayMode(listId) == 6548 &&
@@ -136,7 +147,7 @@ TEST_F(firstContact, AVeryFirstStartShowsTheSampleInTheLightTableAndAsks) {
   g_now = cnvNowRwTime(true);
   auto w = started();
   w->resize(1100, 700);
-  const greeting r = greet(w.get(), "firstContactSampleAndQuestion");
+  const greeting r = greet(w.get(), true, "firstContactSampleAndQuestion");
   EXPECT_EQ(r.status, stOk);
   EXPECT_TRUE(std::filesystem::exists(library_ + kSample)) << "the sample provided";
   ASSERT_EQ(dbCatCount(), 1u);
@@ -175,7 +186,7 @@ TEST_P(laterStarts, GreetOnlyAsTheirTimeAndVersionSay) {
   for (const std::string& name : c.catalogs) std::filesystem::copy_file(sample_, library_ + name);
   auto w = started();
   ASSERT_EQ(dbCatCount(), c.catalogs.size());
-  const greeting r = greet(w.get());
+  const greeting r = greet(w.get(), c.asked);
   EXPECT_EQ(r.status, stOk);
   EXPECT_EQ(r.lightTable, c.lightTable);
   EXPECT_EQ(r.questions.size(), c.asked ? 1u : 0u);
@@ -206,12 +217,22 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
-// The maker of the sample catalog: pictures drawn here, catalogued by the
-// program's own scan, the catalog file written where ORVISTO_DEMO_CATALOG
-// says (scripts/makeDemoCatalog).
-TEST_F(shell, DISABLED_MakeTheDemoCatalog) {
-  const char* out = std::getenv("ORVISTO_DEMO_CATALOG");
-  ASSERT_NE(out, nullptr) << "ORVISTO_DEMO_CATALOG names the file to write";
+// The names of a catalog's items, folders among them, in order.
+std::vector<std::string> itemNames(uint32_t catalog) {
+  std::vector<std::string> names;
+  uint32_t item = 0;
+  for (uint64_t i = 0; dbItemIdAt(catalog, i, &item) == stOk; ++i)
+    names.push_back(dbTestUtf8(dbItemText(catalog, item, ieName)));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The sample catalog made again: pictures drawn here, catalogued by the
+// program's own scan. The one that ships holds the same folders and files,
+// so a scan or a catalog file that the shipped one no longer matches shows
+// here. With ORVISTO_DEMO_CATALOG set the made file is written there
+// (scripts/makeDemoCatalog).
+TEST_F(shell, TheSampleCatalogIsWhatTheScanMakesOfItsPictures) {
   const std::string root = testenv::freshDir("demo") + "/Orvisto Demo Catalog";
   struct picture {
     const char* path;
@@ -253,12 +274,31 @@ TEST_F(shell, DISABLED_MakeTheDemoCatalog) {
   }
   auto w = started();
   ASSERT_TRUE(catalogOf(w.get(), root).isValid());
+  ASSERT_EQ(dbCatCount(), 1u);
+  const uint32_t made = dbCatSnapshot().front()->catalogId;
+  const std::vector<std::string> names = itemNames(made);
+  EXPECT_EQ(names, (std::vector<std::string>{"Circles.jpg", "Dawn over the hills.jpg", "Evening field.jpg",
+                                             "Lake at noon.jpg", "Landscapes", "Shapes", "Squares.jpg",
+                                             "Stripes.jpg"}));
+  // The shipped sample beside it, provided as a first start provides it.
+  if (std::filesystem::exists(programFolder() + kSample)) {
+    ASSERT_EQ(lsProvideSampleCatalog(), stOk);
+    uint32_t shipped = 0;
+    for (const CatHeader* h : dbCatSnapshot())
+      if (h->catalogId != made) shipped = h->catalogId;
+    ASSERT_NE(shipped, 0u);
+    EXPECT_EQ(itemNames(shipped), names) << "the shipped sample is made again by scripts/makeDemoCatalog";
+  }
   mainShutdown();  // the catalog saved
-  std::string made;
+  std::string file;
   for (const auto& e : std::filesystem::directory_iterator(home_ + "/Documents/Orvisto Catalog Library"))
-    if (e.path().extension() == ".orvisto7") made = e.path().string();
-  ASSERT_FALSE(made.empty());
-  std::filesystem::copy_file(made, out, std::filesystem::copy_options::overwrite_existing);
+    if (e.path().stem() == "Orvisto Demo Catalog" && e.path().extension() != ".hlv") file = e.path().string();
+  ASSERT_FALSE(file.empty());
+  uint8_t header[catHeaderSize32]{};
+  std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(header), sizeof header);
+  EXPECT_NE(dbCatFileForm(header, sizeof header), uint32_t(catFormatNew));
+  if (const char* out = std::getenv("ORVISTO_DEMO_CATALOG"))
+    std::filesystem::copy_file(file, out, std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace

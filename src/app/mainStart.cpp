@@ -29,10 +29,12 @@
 #include "frame/mainMenu/mainMenuState.h"
 #include "generatorlink/scanMetadata.h"
 #include "imaging/barcodeEngine.h"
+#include "inspector/ispContentMenus.h"
 #include "platform/files.h"
 #include "platform/thisProcess.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "resources/commandIds.h"
 #include "resources/stringTable.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
@@ -241,8 +243,8 @@ int16_t mainInit(mainWindow* w) {
   wmInitPaneMenus();
   mainSetMenuBitmaps();
   // The two switches of the menus that the toolbar mirrors.
-  dspCheckMenuCmd(40122, optGetBool(prfAllowEditIPTC) ? 1 : 0, true);
-  dspCheckMenuCmd(40131, optGetBool(prfIsOffline) ? 1 : 0, true);
+  dspCheckMenuCmd(ispCmdEditTags, optGetBool(prfAllowEditIPTC) ? 1 : 0, true);
+  dspCheckMenuCmd(cmdOfflineMode, optGetBool(prfIsOffline) ? 1 : 0, true);
 
   if (mainStartupKeyFlags.startupKeyUsed) mainUp().startupReport();
   const uint16_t missing = optRecord()->missingHelpers & (helperGenerator | helperFFmpeg | helperXpdf);

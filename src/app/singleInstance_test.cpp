@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/closedServers_test.h"
 #include "catalogfiles/catalogfilesFixtures_test.h"
 #include "dbCatalogs.h"
 #include "platform/settingsStore.h"
@@ -41,6 +42,9 @@ class instances : public ::testing::Test {
     ::chmod((home_ + "/run").c_str(), 0700);
     testenv::writeFile(home_ + "/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
     std::filesystem::create_directories(home_ + "/Documents");
+    // The started programs open the map pane: its tiles come from no server
+    // on the internet.
+    testenv::closeOutsideServers();
     // Logging level 2, stored as the program reads it.
     optReleaseRecord();
     optSetInt(prfLoggingLevel, 2);
