@@ -78,8 +78,18 @@ void showSample(const Token& sample) {
   // selection (the collections tree selected its group meanwhile).
   uint32_t first = 0;
   const bool item = dbItemIdAt(sample.id2, 0, &first) == stOk && first;
-  if (item) amShowToken(tokenItem(sample.id2, first), false, true);
-  else amShowToken(sample, true, true);
+  if (item) {
+    // The list shows the item's folder first: when the catalog tree has that
+    // node selected already (a sample just provided comes in selected), no
+    // change of its selection refills the list, which would keep what the
+    // collections tree put there.
+    const uint32_t parent = dbItemParent(sample.id2, first);
+    Token folder = parent == 0 || parent == tokenNoId ? sample : tokenItem(sample.id2, parent);
+    amShowTokenInList(folder, true, false, true);
+    amShowToken(tokenItem(sample.id2, first), false, true);
+  } else {
+    amShowToken(sample, true, true);
+  }
   dspSetViewMode(4, -1, false);
   dspSetTableView(kLightTable);
   // The thumbnails keep a selection of their own: the item selected there too.

@@ -158,6 +158,10 @@ TEST_F(firstContact, AVeryFirstStartShowsTheSampleInTheLightTableAndAsks) {
   EXPECT_TRUE(ispWindowObject()->isVisible());
   const Token first = firstItemOfSample();
   ASSERT_EQ(first.kind, tokenKindItem);
+  // The sample's first item in its folder, not what the collections tree
+  // showed before (the sample came into the catalog tree selected).
+  EXPECT_EQ(tokenCompare(r.selected, first), 0);
+  EXPECT_EQ(namesIn(listOf(w.get())), (QStringList{"Landscapes", "Shapes"}));
   ASSERT_EQ(r.questions.size(), 1u);
   EXPECT_NE(r.questions[0].find("fleet of helpers"), std::string::npos) << r.questions[0];
   EXPECT_EQ(g->steps.front(), "historyReset");
