@@ -41,6 +41,7 @@
 
 #include <sys/stat.h>
 #include "app/appManager.h"
+#include "app/closedServers_test.h"
 #include "uiservices/display.h"
 #include "app/collectionCommands.h"
 #include "app/commandLine.h"
@@ -157,13 +158,8 @@ class shell : public ::testing::Test {
     lsSetArguments({});
     smdSetGeneratorPathForTest(ORV_FENNICK_PATH);
     // The map pane's tiles and the update check reach no server on the
-    // internet: both addresses are a closed port of this machine unless a
-    // test serves them.
-    {
-      const std::u16string closed = u"http://127.0.0.1:9";
-      for (const char16_t* setting : {mtmSettingServer, updSettingAddress})
-        uRegWrite(0, strFromWide(setting, 0, true), regWide, closed.c_str(), uint32_t((closed.size() + 1) * 2));
-    }
+    // internet unless a test serves them.
+    testenv::closeOutsideServers();
 
     uiServices ui{};
     ui.chooseFolder = [](strBlock* out, uint32_t, const strBlock&) {
