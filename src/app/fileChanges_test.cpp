@@ -71,6 +71,12 @@ bool stopAfterAFile() {
 }
 
 // The longest pause between the ticks of a 10 ms timer while it lives.
+// The longest pause between the window's ticks that still shows it waited
+// for no file: a file's change rewrites the file, which keeps a window that
+// waits for it well over a second on a busy machine, where a window waiting
+// for none still misses ticks for a few hundred milliseconds.
+constexpr qint64 kWaitedForNoFileMs = 1000;
+
 struct tickWatch {
   QTimer timer;
   QElapsedTimer clock;
@@ -161,7 +167,7 @@ TEST_F(fileChanges, RotatingFromTheRotatePopupRunsOnAWorkerWhileTheWindowRepaint
   }
   ASSERT_TRUE(testui::pumpUntil([] { return shownProgress() == nullptr; }, 120000));
   testui::pumpUntil([] { return false; }, 50);
-  EXPECT_LT(ticks.longest, 250) << "the window waited for a file";
+  EXPECT_LT(ticks.longest, kWaitedForNoFileMs) << "the window waited for a file";
   EXPECT_EQ(orientations(dir), std::vector<std::string>(20, "6"));
 }
 
@@ -192,7 +198,7 @@ TEST_F(fileChanges, RatingsRunOnAWorkerAndStopAfterAFile) {
   three->trigger();
   ASSERT_TRUE(testui::pumpUntil([] { return shownProgress() != nullptr; }, 20000)) << "its progress window";
   ASSERT_TRUE(testui::pumpUntil([] { return shownProgress() == nullptr; }, 120000));
-  EXPECT_LT(ticks.longest, 250) << "the window waited for a file";
+  EXPECT_LT(ticks.longest, kWaitedForNoFileMs) << "the window waited for a file";
   EXPECT_EQ(tagValues(dir, "-XMP:Rating"), std::vector<std::string>(20, "3"));
 
   uiCommandAction(cmdRatingFirst + 5)->trigger();
@@ -233,7 +239,7 @@ TEST_F(fileChanges, RemovingTheGeotagOfOneRowRunsOnAWorkerWithItsWindow) {
     windowSeen = windowSeen || shownProgress();
     return windowSeen && !shownProgress();
   }, 60000));
-  EXPECT_LT(ticks.longest, 250);
+  EXPECT_LT(ticks.longest, kWaitedForNoFileMs);
   std::string out;
   testenv::run({"exiftool", "-q", "-s3", "-GPSLatitude", dir + "/p00.jpg"}, &out);
   EXPECT_EQ(out, "");

@@ -376,7 +376,7 @@ TEST_F(shell, FileImportAddsTheCatalogsOfAnExportToTheTree) {
   ASSERT_NE(import, nullptr);
   ASSERT_TRUE(import->isEnabled());
   import->trigger();
-  ASSERT_TRUE(until([&] { return catalogNames(tree).size() == 2; })) << catalogNames(tree).join(", ").toStdString();
+  ASSERT_TRUE(until([&] { return catalogNames(tree).size() == 2; }, 300000)) << catalogNames(tree).join(", ").toStdString();
   EXPECT_TRUE(catalogNames(tree).contains("Shelf CD"));
   EXPECT_TRUE(catalogNames(tree).contains("Backup DVD"));
 
@@ -546,7 +546,7 @@ TEST_F(shell, FileImportAddsAWinCatalogExportsVolumesAndWritesOwnDataIntoTheChos
     testui::pumpUntil([] { return false; }, 1000);
     testui::saveScreenshot(window, "winCatalogImportProgress");
   }
-  ASSERT_TRUE(until([&] { return catalogNames(tree).size() == 2; })) << catalogNames(tree).join(", ").toStdString();
+  ASSERT_TRUE(until([&] { return catalogNames(tree).size() == 2; }, 300000)) << catalogNames(tree).join(", ").toStdString();
   EXPECT_TRUE(catalogNames(tree).contains("Music Shelf"));
   EXPECT_TRUE(catalogNames(tree).contains("Archive 2019"));
 

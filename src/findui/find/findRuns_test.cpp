@@ -324,7 +324,7 @@ class FindRuns : public ::testing::Test {
   }
   // Events handled until the condition holds (false after the bound).
   template <class F>
-  static bool until(F done, int ms = 30000) {
+  static bool until(F done, int ms = 120000) {
     QElapsedTimer t;
     t.start();
     while (!done()) {

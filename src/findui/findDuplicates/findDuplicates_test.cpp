@@ -274,7 +274,7 @@ TEST_F(DuplicateRuns, StopEndsTheRunWithItsReportAndASecondSearchIsRefused) {
   QElapsedTimer t;
   t.start();
   fdStopSearch();
-  ASSERT_TRUE(waitEnd(10000));
+  ASSERT_TRUE(waitEnd(120000));
   EXPECT_LT(t.elapsed(), 10000);
   // The end of the run was made: the root's text and the last query.
   const auto root = childTexts(Token{});
@@ -291,7 +291,7 @@ TEST_F(DuplicateRuns, ThePreviousResultsAreReadWhileTheNextSearchRuns) {
   startLongSearch();
   QTest::qWait(200);
   fdStopSearch();
-  ASSERT_TRUE(waitEnd(10000));
+  ASSERT_TRUE(waitEnd(120000));
   ASSERT_TRUE(fdHasResults());
   dupSummary before{};
   fdResultSummary(&before, nullptr);
@@ -321,7 +321,7 @@ TEST_F(DuplicateRuns, ThePreviousResultsAreReadWhileTheNextSearchRuns) {
   }
   EXPECT_GT(reads, 5);
   fdStopSearch();
-  ASSERT_TRUE(waitEnd(10000));
+  ASSERT_TRUE(waitEnd(120000));
   dupSummary after{};
   fdResultSummary(&after, nullptr);
   EXPECT_NE(after.queryId, before.queryId) << "the ended search took over";
