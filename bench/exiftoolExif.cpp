@@ -37,12 +37,23 @@ std::string largestRaw() {
   return best;
 }
 
+// The file's XML; a read that outlived its time-out on a busy machine gives
+// none and is made again (twice at most).
+strBlock readXml(const strBlock& path) {
+  strBlock x = xftReadXml(path, true);
+  for (int again = 0; !strLength(x) && again < 2; ++again) {
+    memFreeDA(&x);
+    x = xftReadXml(path, true);
+  }
+  return x;
+}
+
 const strBlock& rawXml() {
   static strBlock xml = [] {
     quietLog();
     std::string raw = largestRaw();
     strBlock path = strFromFileName(raw);
-    strBlock x = raw.empty() ? strBlock{} : xftReadXml(path, true);
+    strBlock x = raw.empty() ? strBlock{} : readXml(path);
     memFreeDA(&path);
     return x;
   }();
@@ -78,7 +89,7 @@ void BM_ReferenceExiftoolRead(benchmark::State& state) {
   if (raw.empty() || !xftAvailable()) return bench::skipQuietly(state, "no corpus or no exiftool");
   strBlock path = strFromFileName(raw);
   for (auto _ : state) {
-    strBlock x = xftReadXml(path, true);
+    strBlock x = readXml(path);
     const size_t n = strLength(x);
     memFreeDA(&x);
     if (!n) {
