@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -188,10 +189,12 @@ void BM_SortKeySetReference(benchmark::State& state) {
 }
 
 // The gathering's catalog: 200,000 items (4,000 in a smoke run), each with
-// a tag entry of 10 lines; the lines run over the batch's 20,000 texts.
+// a tag entry of 10 lines; the lines run over the batch's 20,000 texts. The
+// gathering runs over the first quarter, the first half and all of them, so
+// that the figures show how it grows (counter items: items a second).
 const uint32_t kGatherItems = benchSize(200000u, 4000u);
-std::vector<dbTestEntry>& gatherEntries() {
-  static std::vector<dbTestEntry> entries = [] {
+const std::vector<dbTestEntry>& gatherEntries() {
+  static const std::vector<dbTestEntry> entries = [] {
     std::vector<dbTestEntry> e;
     e.reserve(kGatherItems);
     for (uint32_t i = 1; i <= kGatherItems; ++i) {
@@ -204,6 +207,22 @@ std::vector<dbTestEntry>& gatherEntries() {
   }();
   return entries;
 }
+// The items the catalog holds when the walk loads it.
+uint32_t g_gatherItems = 0;
+// The distinct texts of the first n items' tags.
+size_t distinctTexts(uint32_t n) {
+  std::unordered_set<std::string> texts;
+  for (uint32_t i = 0; i < n; ++i) {
+    const std::string& t = gatherEntries()[i].bytes;
+    for (size_t p = 0; p <= t.size();) {
+      size_t end = t.find('\n', p);
+      if (end == std::string::npos) end = t.size();
+      texts.insert(t.substr(p, end - p));
+      p = end + 1;
+    }
+  }
+  return texts.size();
+}
 
 void BM_Gather(benchmark::State& state) {
   static dbTestStorage storage;
@@ -211,9 +230,9 @@ void BM_Gather(benchmark::State& state) {
     dbCatFileHooks f{};
     f.loadCatData = [](uint32_t catId, int32_t, int32_t) -> statusCode {
       std::vector<itemInfo> items;
-      items.reserve(kGatherItems);
-      for (uint32_t i = 1; i <= kGatherItems; ++i) items.push_back(itemInfo{i, 0, 0, 0, 0, 0, 0, 0});
-      dbTestLoadItemsOf(catId, items, gatherEntries());
+      items.reserve(g_gatherItems);
+      for (uint32_t i = 1; i <= g_gatherItems; ++i) items.push_back(itemInfo{i, 0, 0, 0, 0, 0, 0, 0});
+      dbTestLoadItemsOf(catId, items, std::span(gatherEntries()).first(g_gatherItems));
       return stOk;
     };
     static const dbCatFileHooks hooks = f;
@@ -221,23 +240,28 @@ void BM_Gather(benchmark::State& state) {
     return dbTestAdd(dbTestHeader());
   }();
   benchmark::DoNotOptimize(catalog);
+  g_gatherItems = uint32_t(state.range(0));
+  const size_t expected = distinctTexts(g_gatherItems);
   for (auto _ : state) {
     state.PauseTiming();
     kwSave(false);
     state.ResumeTiming();
     if (kwGather(true, nullptr, 0, true, false) != stOk) state.SkipWithError("gathering failed");
   }
-  if (kwCount() != kBatchTexts) state.SkipWithError("wrong keyword count");
+  if (kwCount() != expected) state.SkipWithError("wrong keyword count");
+  state.counters["items"] = benchmark::Counter(double(g_gatherItems), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The reference: the same tag lines' collation keys into one set.
 void BM_GatherSortKeyReference(benchmark::State& state) {
+  const uint32_t n = uint32_t(state.range(0));
+  const size_t expected = distinctTexts(n);
   const std::vector<dbTestEntry>& entries = gatherEntries();
   for (auto _ : state) {
     std::unordered_set<std::string> keys;
     std::string key;
-    for (const dbTestEntry& e : entries) {
-      const std::u16string t(e.bytes.begin(), e.bytes.end());
+    for (uint32_t i = 0; i < n; ++i) {
+      const std::u16string t(entries[i].bytes.begin(), entries[i].bytes.end());
       for (size_t p = 0; p <= t.size();) {
         size_t end = t.find(u'\n', p);
         if (end == std::u16string::npos) end = t.size();
@@ -245,13 +269,17 @@ void BM_GatherSortKeyReference(benchmark::State& state) {
         p = end + 1;
       }
     }
-    if (keys.size() != kBatchTexts) state.SkipWithError("wrong key count");
+    if (keys.size() != expected) state.SkipWithError("wrong key count");
   }
+  state.counters["items"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace
 
 void ms(benchmark::internal::Benchmark* b) { bench::rounds(b->Unit(benchmark::kMillisecond), 5); }
+void gatherSizes(benchmark::internal::Benchmark* b) {
+  ms(b->Arg(kGatherItems / 4)->Arg(kGatherItems / 2)->Arg(kGatherItems));
+}
 BENCHMARK(BM_LoadText)->Apply(ms);
 BENCHMARK(BM_PlainTextReference)->Apply(ms);
 BENCHMARK(BM_LoadXml)->Apply(ms);
@@ -262,8 +290,8 @@ BENCHMARK(BM_WriteXml)->Apply(ms);
 BENCHMARK(BM_WriteText)->Apply(ms);
 BENCHMARK(BM_AddBatch)->Apply(ms);
 BENCHMARK(BM_SortKeySetReference)->Apply(ms);
-BENCHMARK(BM_Gather)->Apply(ms);
-BENCHMARK(BM_GatherSortKeyReference)->Apply(ms);
+BENCHMARK(BM_Gather)->Apply(gatherSizes);
+BENCHMARK(BM_GatherSortKeyReference)->Apply(gatherSizes);
 
 int main(int argc, char** argv) {
   return bench::runWithRatios(argc, argv,

@@ -2,6 +2,7 @@
 // catalog storage for the lifetime of a test, and catalogs added with the
 // header fields and texts a test needs.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -149,7 +150,10 @@ struct dbTestEntry {
 };
 
 // Puts the records and entries into the catalog's header as a loaded catalog
-// holds them (entries in ascending item id order); sets the item count.
+// holds them (entries in ascending item id order); sets the item count. An
+// entry of a higher item id than the one before is appended, as the store is
+// built in id order; only the others are looked up and put in their place,
+// so that a large catalog loads in linear time.
 template <class Items, class Entries>
 inline void dbTestLoadItemsOf(uint32_t catId, const Items& items, const Entries& entries) {
   CatHeader* h = dbGetCatPtr(catId);
@@ -159,8 +163,13 @@ inline void dbTestLoadItemsOf(uint32_t catId, const Items& items, const Entries&
   for (const itemInfo& it : items) memAppendDA(&h->itemTable, &it);
   h->itemCount = items.size();
   memInitFDA(&h->itemData, 256, false);
-  for (const dbTestEntry& e : entries)
-    memChFDA(&h->itemData, e.itemId, e.type, static_cast<uint32_t>(e.bytes.size()), e.bytes.data());
+  int64_t last = -1;
+  for (const dbTestEntry& e : entries) {
+    const auto length = static_cast<uint32_t>(e.bytes.size());
+    if (int64_t(e.itemId) > last) memAFDae(&h->itemData, e.itemId, e.type, length, e.bytes.data());
+    else memChFDA(&h->itemData, e.itemId, e.type, length, e.bytes.data());
+    last = std::max<int64_t>(last, e.itemId);
+  }
 }
 inline void dbTestLoadItems(uint32_t catId, std::initializer_list<itemInfo> items,
                             std::initializer_list<dbTestEntry> entries = {}) {
