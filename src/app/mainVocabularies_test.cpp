@@ -833,6 +833,85 @@ TEST_F(shell, ThePresetsEditorRowsMenuFindsByTheRowAndTheListCopiesThePreset) {
   mainShutdown();
 }
 
+// The staging areas' apply buttons over the item list's two selected photos,
+// the inspector closed: "Add to IPTC Keywords" of Rome and "Set as IPTC
+// People" of Anna go through the write-back and the real Fennick into both
+// files, where exiftool reads them in the IPTC and the XMP records.
+TEST_F(shell, TheApplyButtonsWriteKeywordsAndPeopleIntoTheSelectedPhotos) {
+  const std::string folder = corpusPhotoCopies();
+  if (folder.empty() || !testenv::haveTool("exiftool")) GTEST_SKIP() << "no corpus or exiftool";
+  auto w = started();
+  mainRegisterVocabularies();
+  optSetBool(prfAllowEditIPTC, 1);
+  optSetBool(prfSaveIPTCinFiles, 1);
+  auto* list = folderShown(w.get(), folder, 2);
+  ASSERT_NE(list, nullptr);
+  ASSERT_FALSE(wmPaneShown(w.get(), paneInspector));
+  const std::vector<std::string> files = {folder + "/Canon_40D.jpg", folder + "/Nikon_COOLPIX_P1.jpg"};
+  auto read = [&](const std::string& file, std::vector<std::string> tags) {
+    tags.insert(tags.begin(), {"exiftool", "-j"});
+    tags.push_back(file);
+    std::string out;
+    EXPECT_EQ(testenv::run(tags, &out), 0) << file;
+    return out;
+  };
+  for (const std::string& f : files)
+    ASSERT_EQ(read(f, {"-XMP-iptcExt:PersonInImage"}).find("Anna"), std::string::npos) << f;
+
+  // The action chosen in the apply button's drop-down, the staging area's
+  // text applied by the button to the list's selection.
+  const struct {
+    uint32_t open;
+    const char* window;
+    uint32_t action;
+    const char* text;
+    const char* shot;
+  } windows[] = {{40121, "OrvistoKeywordsWindow", kwCmdAddIptc, "Rome", "keywordsApplyMenuOverTwoPhotos"},
+                 {40143, "OrvistoPeopleWindow", pplCmdSetIptc, "Anna", "peopleApplyMenuOverTwoPhotos"}};
+  for (const auto& r : windows) {
+    SCOPED_TRACE(r.window);
+    list->details()->selectAll();
+    wmActivateView(uint32_t(wmPaneViewId(paneItemList)));
+    triggerEdit(w.get(), r.open);
+    ASSERT_TRUE(until([&] { return shownTool(r.window) != nullptr; }));
+    QWidget* win = shownTool(r.window);
+    win->findChild<QPlainTextEdit*>("1392")->setPlainText(QString::fromLatin1(r.text));
+    auto* apply = win->findChild<QToolButton*>("1393");
+    ASSERT_NE(apply, nullptr);
+    QMenu* drop = apply->menu();
+    win->resize(420, 560);
+    shotWithMenu(win, drop, apply->mapToGlobal(QPoint(apply->width(), apply->height())) - QPoint(200, 0), r.shot);
+    emit drop->aboutToShow();
+    QAction* choice = uiMenuFind(drop, r.action);
+    ASSERT_NE(choice, nullptr);
+    ASSERT_TRUE(choice->isEnabled()) << "two writable JPEGs selected";
+    emit drop->triggered(choice);
+    apply->click();
+  }
+  // The generator writes the keywords into the XMP packet (the IPTC
+  // record's keywords as dc:subject), the people as PersonInImage.
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    const std::string keywords = read(f, {"-IPTC:Keywords", "-XMP-dc:Subject"});
+    EXPECT_NE(keywords.find("\"Subject\": \"Rome\""), std::string::npos) << keywords;
+    const std::string people = read(f, {"-XMP-iptcExt:PersonInImage"});
+    EXPECT_NE(people.find("\"PersonInImage\": \"Anna\""), std::string::npos) << people;
+  }
+  // The catalog takes the lists the files now hold.
+  QAbstractItemModel* rows = list->details()->model();
+  Token canon{};
+  const QByteArray bytes = rows->data(rowNamed(rows, "Canon_40D.jpg"), tokenRowModel::tokenRole).toByteArray();
+  ASSERT_EQ(bytes.size(), int(sizeof(Token)));
+  std::memcpy(&canon, bytes.constData(), sizeof canon);
+  for (const auto& [field, want] : {std::pair{2139u, "Rome"}, {2135u, "Anna"}}) {
+    strBlock v = tokenGetText(canon, field);
+    EXPECT_EQ(strViewToUtf8(strView(v)), want) << field;
+    memFreeDA(&v);
+  }
+  EXPECT_TRUE(g->boxes.empty()) << g->boxes.front();
+  mainShutdown();
+}
+
 // While the inspector is shown, the item commands count what it shows: the
 // people window's IPTC entries follow its XMP-capable items.
 TEST_F(shell, TheToolWindowsItemCommandsTakeTheInspectorsSelectionWhileItIsShown) {

@@ -418,11 +418,14 @@ QMenu* keywordsPanel::contextMenu(const Token& t, bool withStaging) {
     m->insertAction(before, a);
   }
   uiMenuRemove(m, 46202);
-  // The apply button's menu names no keyword (id -1).
-  const bool keyword = t.kind == tokenKindKeyword && t.id3 != 0xFFFFFFFFu && tokenIsValidKind(t);
-  if (!keyword) {
+  if (t.kind != tokenKindKeyword || !tokenIsValidKind(t)) {
+    // The root or no keyword token: nothing to apply.
     uiMenuGreyAll(m, {kwCmdAddTags, kwCmdSetTags, kwCmdRemoveTags, kwCmdAddIptc, kwCmdSetIptc, kwCmdRemoveIptc,
                       kwCmdFindItems, kwCmdAddStaging, kwCmdSetStaging, kwCmdRemoveStaging, kwCmdDelete});
+    uiMenuRemoveAll(m, {kwCmdDeleteGroup, kwCmdDissolve});
+  } else if (t.id3 == 0xFFFFFFFFu) {
+    // The apply button's menu names no keyword (id -1): its commands choose
+    // what the button does with the staging area's text.
     uiMenuRemoveAll(m, {kwCmdDeleteGroup, kwCmdDissolve});
   } else {
     DA kids = kwChildTokens(t);
