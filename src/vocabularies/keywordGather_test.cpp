@@ -197,19 +197,14 @@ void drainUi() {
   }
 }
 
-// A gathering on a worker while this thread edits and lists the list: the
-// worker never touches the store, the finds come in at the hand-over, and
-// the shutdown's stop ends a long walk within its bound.
+// A gathering on a worker while this thread edits and lists the list, for
+// the keyword and the people list: the worker never touches the store, the
+// finds come in at the hand-over, and the shutdown's stop ends a long walk
+// within its bound and drops its finds.
 TEST_F(KeywordGather, AWorkerHandsItsFindsToTheUserInterfaceThread) {
-  for (int c = 0; c < 4; ++c) {
-    std::vector<dbTestEntry> entries;
-    for (uint32_t i = 1; i <= 300; ++i) entries.push_back({i, ieTags, "w" + std::to_string(c * 1000 + i)});
-    catalog(entries);
-  }
   g_uiThread = std::this_thread::get_id();
   static std::thread worker;
   static std::atomic<bool> workerDone{false};
-  workerDone = false;
   uiServices u{};
   u.messageBox = [](const strBlock&, uint32_t, const strBlock&) -> uint16_t { return uiAnswerOk; };
   u.runWithProgress = [](uiProgressWorker w, void* arg, uint32_t, uint32_t, uint32_t) -> statusCode {
@@ -233,37 +228,69 @@ TEST_F(KeywordGather, AWorkerHandsItsFindsToTheUserInterfaceThread) {
     return done(ctx);
   };
   setUiServices(&u);
-  loadText("start\r\n");
-  ASSERT_EQ(kwGatherAsk(), stOk);
-  int edits = 0;
-  while (!workerDone) {
-    strBlock t = strFromView(u"edit" + std::u16string(1, char16_t(u'a' + edits % 26)) + u"x");
-    kwAdd(t);
-    memFreeDA(&t);
-    DA all = kwListEntries(keywordStore(), kwAllEntries, nullptr, -1);
-    memFreeDA(&all);
-    ++edits;
-  }
-  worker.join();
-  EXPECT_EQ(kwCount(), std::min(edits, 26) + 1u) << "the finds wait for the hand-over";
-  drainUi();
-  EXPECT_EQ(kwCount(), std::min(edits, 26) + 1u + 1200u);
-  EXPECT_EQ(keywordStore().changed, 1);
+  pplInstall();
+  struct list {
+    const char* name;
+    statusCode (*ask)();
+    statusCode (*add)(const strBlock&);
+    uint32_t (*count)();
+    void (*release)();
+    uint8_t (*changed)();
+    bool iptc;  // the people come from the IPTC records, the keywords from the tags
+  };
+  for (const list& l :
+       {list{"keywords", kwGatherAsk, kwAdd, kwCount, [] { kwSave(false); }, [] { return keywordStore().changed; }, false},
+        list{"people", pplGatherAsk, pplAdd, pplCount, [] { pplSave(false); }, [] { return peopleStore().changed; },
+             true}}) {
+    SCOPED_TRACE(l.name);
+    auto entry = [&](uint32_t item, const std::string& text) {
+      return l.iptc ? dbTestEntry{item, ieIptc, iptcRecordOf({{iptcPersons, std::u16string(text.begin(), text.end())}})}
+                    : dbTestEntry{item, ieTags, text};
+    };
+    dbFreeCatList();
+    dbInitCatList();
+    entriesOf().clear();
+    for (int c = 0; c < 4; ++c) {
+      std::vector<dbTestEntry> entries;
+      for (uint32_t i = 1; i <= 300; ++i) entries.push_back(entry(i, "w" + std::to_string(c * 1000 + i)));
+      catalog(entries);
+    }
+    l.release();
+    strBlock first = strFromView(u"start");
+    l.add(first);
+    memFreeDA(&first);
+    workerDone = false;
+    ASSERT_EQ(l.ask(), stOk);
+    int edits = 0;
+    while (!workerDone) {
+      strBlock t = strFromView(u"edit" + std::u16string(1, char16_t(u'a' + edits % 26)) + u"x");
+      l.add(t);
+      memFreeDA(&t);
+      DA all = l.iptc ? pplListEntries(nullptr) : kwListEntries(keywordStore(), kwAllEntries, nullptr, -1);
+      memFreeDA(&all);
+      ++edits;
+    }
+    worker.join();
+    EXPECT_EQ(l.count(), std::min(edits, 26) + 1u) << "the finds wait for the hand-over";
+    drainUi();
+    EXPECT_EQ(l.count(), std::min(edits, 26) + 1u + 1200u);
+    EXPECT_EQ(l.changed(), 1);
 
-  // The shutdown's stop: a long walk ends within the bound, and its finds
-  // are not added to a released list.
-  for (int c = 0; c < 40; ++c) {
-    std::vector<dbTestEntry> entries;
-    for (uint32_t i = 1; i <= 2000; ++i) entries.push_back({i, ieTags, "s" + std::to_string(c * 10000 + i)});
-    catalog(entries);
+    // The shutdown's stop: a long walk ends within the bound, and its finds
+    // are not added to a released list.
+    for (int c = 0; c < 40; ++c) {
+      std::vector<dbTestEntry> entries;
+      for (uint32_t i = 1; i <= 2000; ++i) entries.push_back(entry(i, "s" + std::to_string(c * 10000 + i)));
+      catalog(entries);
+    }
+    workerDone = false;
+    ASSERT_EQ(l.ask(), stOk);
+    EXPECT_TRUE(kwGatherStop(5000));
+    worker.join();
+    l.release();
+    drainUi();
+    EXPECT_EQ(l.count(), 0u);
   }
-  workerDone = false;
-  ASSERT_EQ(kwGatherAsk(), stOk);
-  EXPECT_TRUE(kwGatherStop(5000));
-  worker.join();
-  kwSave(false);
-  drainUi();
-  EXPECT_EQ(kwCount(), 0u);
 }
 
 // The gatherings of both lists in the program's progress window, caught

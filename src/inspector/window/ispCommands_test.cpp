@@ -25,6 +25,8 @@
 #include "recordingOpener.h"
 #include "search/queryEngine.h"
 #include "uiservices/actions.h"
+#include "vocabularies/keywords.h"
+#include "vocabularies/people.h"
 #include "vocabularies/vocabularyLists.h"
 
 namespace {
@@ -264,6 +266,19 @@ TEST_F(Commands, TheVocabularyFindsTakeTheSelectionOrEveryLine) {
   EXPECT_NE(g_vocabularyFind[0], keywordKey);
   EXPECT_EQ(g_vocabularyFind[1], "Mara Ost");
   setVocabularyFindHooks(nullptr);
+
+  // The adds take the same texts into the global lists.
+  kwSave(false);
+  pplSave(false);
+  ispRunCommand(ispCmdAddKeywords, scopeOf(ispFieldKeywords), 0);
+  ispRunCommand(ispCmdAddPeople, scopeOf(ispFieldPersons), 0);
+  EXPECT_EQ(kwCount(), 2u) << "dune and shore";
+  strBlock mara = strFromView(u"Mara Ost");
+  EXPECT_EQ(pplFindByName(mara).kind, tokenKindPerson);
+  memFreeDA(&mara);
+  EXPECT_EQ(pplCount(), 1u);
+  kwSave(false);
+  pplSave(false);
 }
 
 // Several tagged photos whose keyword and persons rows show the various
