@@ -43,6 +43,14 @@ namespace {
 
 QWidget* shownTool(const char* name) { return testui::shownWindow(QString::fromLatin1(name)); }
 
+// The token of the list's row of the name (kind 0 when there is none).
+Token rowToken(QAbstractItemModel* rows, const QString& name) {
+  Token t{};
+  const QByteArray b = rows->data(rowNamed(rows, name), tokenRowModel::tokenRole).toByteArray();
+  if (b.size() == int(sizeof t)) std::memcpy(&t, b.constData(), sizeof t);
+  return t;
+}
+
 void triggerEdit(mainWindow* w, uint32_t command) {
   QAction* a = uiMenuFind(w->findChild<QMenu*>("menuEdit"), command);
   ASSERT_NE(a, nullptr) << command;
@@ -488,12 +496,8 @@ TEST_F(shell, APresetsRecordWrittenIntoAPhotoReadsBackInExiftool) {
   optSetBool(prfAllowEditIPTC, 1);
   auto* list = folderShown(w.get(), folder, 2);
   ASSERT_NE(list, nullptr);
-  QAbstractItemModel* rows = list->details()->model();
-  const QModelIndex canon = rowNamed(rows, "Canon_40D.jpg");
-  Token item{};
-  const QByteArray bytes = rows->data(canon, tokenRowModel::tokenRole).toByteArray();
-  ASSERT_EQ(bytes.size(), int(sizeof(Token)));
-  std::memcpy(&item, bytes.constData(), sizeof item);
+  const Token item = rowToken(list->details()->model(), "Canon_40D.jpg");
+  ASSERT_EQ(item.kind, tokenKindItem);
 
   strBlock name = strFromView(u"Holiday"), text = strFromView(
       u"<XMPPreset><xmpRating>4</xmpRating>\n<xmpKeywords>Paris\rRome</xmpKeywords>\n"
@@ -898,11 +902,8 @@ TEST_F(shell, TheApplyButtonsWriteKeywordsAndPeopleIntoTheSelectedPhotos) {
     EXPECT_NE(people.find("\"PersonInImage\": \"Anna\""), std::string::npos) << people;
   }
   // The catalog takes the lists the files now hold.
-  QAbstractItemModel* rows = list->details()->model();
-  Token canon{};
-  const QByteArray bytes = rows->data(rowNamed(rows, "Canon_40D.jpg"), tokenRowModel::tokenRole).toByteArray();
-  ASSERT_EQ(bytes.size(), int(sizeof(Token)));
-  std::memcpy(&canon, bytes.constData(), sizeof canon);
+  const Token canon = rowToken(list->details()->model(), "Canon_40D.jpg");
+  ASSERT_EQ(canon.kind, tokenKindItem);
   for (const auto& [field, want] : {std::pair{2139u, "Rome"}, {2135u, "Anna"}}) {
     strBlock v = tokenGetText(canon, field);
     EXPECT_EQ(strViewToUtf8(strView(v)), want) << field;
