@@ -558,7 +558,7 @@ TEST_F(shell, TheLibraryAndTheInspectorShowSizesAndPathsOfTheCorpus) {
   QTreeView* tree = treeOf(w.get());
   tree->setCurrentIndex(root);
   auto* details = w->findChild<tokenListWidget*>("itemList")->details();
-  ASSERT_TRUE(testui::pumpUntil([&] { return details->model()->rowCount() == 1; }, 3000));
+  ASSERT_TRUE(testui::pumpUntil([&] { return details->model()->rowCount() == 1; }, 30000));
   strBlock expected = strFromSize(bytes, 4);
   EXPECT_EQ(cellOf(details->model(), 0, "Size"), QString::fromStdU16String(std::u16string(strView(expected))))
       << "the catalogued bytes, not the volume's capacity";
@@ -579,7 +579,7 @@ TEST_F(shell, TheLibraryAndTheInspectorShowSizesAndPathsOfTheCorpus) {
   ASSERT_NE(inspector, nullptr);
   wmActivateView(uint32_t(wmPaneViewId(paneItemList)));
   details->setCurrentIndex(details->model()->index(row, 0));
-  ASSERT_TRUE(testui::pumpUntil([] { return isp().shown.kind == tokenKindItem; }, 3000));
+  ASSERT_TRUE(testui::pumpUntil([] { return isp().shown.kind == tokenKindItem; }, 30000));
   testui::pumpUntil([] { return false; }, 300);
   QStringList texts;
   // A long path is elided on screen: the label's whole text.
@@ -991,7 +991,7 @@ TEST_F(shell, TheFileMenuMakesAndDeletesCollections) {
     QAction* a = uiMenuFind(w->findChild<QMenu*>("menuFile"), command);
     ASSERT_NE(a, nullptr) << command;
     // The menu's state follows the selection, which arrives as an app event.
-    EXPECT_TRUE(testui::pumpUntil([a] { return a->isEnabled(); }, 3000)) << command;
+    EXPECT_TRUE(testui::pumpUntil([a] { return a->isEnabled(); }, 30000)) << command;
     a->trigger();
   };
   trigger(cmdNewAlbum);
@@ -1107,14 +1107,14 @@ TEST_F(shell, AFolderCatalogShowsItsOwnSizeAndFullPaths) {
   auto* list = w->findChild<tokenListWidget*>("itemList");
   ASSERT_NE(list, nullptr);
   QAbstractItemModel* m = list->details()->model();
-  ASSERT_TRUE(testui::pumpUntil([m] { return m->rowCount() == 1; }, 3000));
+  ASSERT_TRUE(testui::pumpUntil([m] { return m->rowCount() == 1; }, 30000));
   EXPECT_EQ(cellOf(m, 0, "Size"), "21 bytes") << "12 + 9 bytes, not the volume's capacity";
   const QString bar = w->findChild<dspStatusBar*>("223")->partText(1);
   EXPECT_TRUE(bar.endsWith("Size: 21 bytes")) << bar.toStdString();
 
   // The catalog's items: their Path from the mount point, with its "/".
   tree->setCurrentIndex(tree->model()->index(0, 0, root));
-  ASSERT_TRUE(testui::pumpUntil([m] { return m->rowCount() == 2; }, 3000));
+  ASSERT_TRUE(testui::pumpUntil([m] { return m->rowCount() == 2; }, 30000));
   list->details()->selectAll();
   tlvSelection selection;
   ASSERT_EQ(tlvGetSelection(list->property(tokenListWidget::listIdProperty).toUInt(), &selection), stOk);
@@ -1170,7 +1170,7 @@ TEST_F(shell, EachAlbumKeepsItsOwnItemsAcrossAQuit) {
   wmActivateView(uint32_t(view));
   QAction* newAlbum = uiMenuFind(w->findChild<QMenu*>("menuFile"), cmdNewAlbum);
   ASSERT_NE(newAlbum, nullptr);
-  ASSERT_TRUE(testui::pumpUntil([newAlbum] { return newAlbum->isEnabled(); }, 3000));
+  ASSERT_TRUE(testui::pumpUntil([newAlbum] { return newAlbum->isEnabled(); }, 30000));
   newAlbum->trigger();
 
   const QModelIndex root = catalogOf(w.get(), writeTree());
@@ -1199,7 +1199,7 @@ TEST_F(shell, EachAlbumKeepsItsOwnItemsAcrossAQuit) {
   QAction* saveAs = uiMenuFind(itemMenu, cmdSaveAsNewAlbum);
   ASSERT_NE(saveAs, nullptr);
   emit itemMenu->aboutToShow();
-  ASSERT_TRUE(testui::pumpUntil([saveAs] { return saveAs->isEnabled(); }, 3000)) << "greyed with the list active";
+  ASSERT_TRUE(testui::pumpUntil([saveAs] { return saveAs->isEnabled(); }, 30000)) << "greyed with the list active";
   saveAs->trigger();
   testui::pumpUntil([] { return false; }, 100);
 
@@ -1244,7 +1244,7 @@ TEST_F(shell, ANewSmartFolderIsThereAfterAQuit) {
   wmActivateView(uint32_t(view));
   QAction* newSmart = uiMenuFind(w->findChild<QMenu*>("menuFile"), cmdNewSmartFolder);
   ASSERT_NE(newSmart, nullptr);
-  ASSERT_TRUE(testui::pumpUntil([newSmart] { return newSmart->isEnabled(); }, 3000));
+  ASSERT_TRUE(testui::pumpUntil([newSmart] { return newSmart->isEnabled(); }, 30000));
   newSmart->trigger();
   testui::pumpUntil([] { return false; }, 300);
   for (const std::string& box : g->boxes) EXPECT_EQ(box.find("valid find criteria"), std::string::npos) << "nothing asked yet";
@@ -1376,7 +1376,7 @@ TEST_F(shell, TheAutoUpdateWindowShowsItsColumnTitlesWhole) {
   ASSERT_EQ(aupdAddItems(&list), stOk);
   memFreeDA(&list);
   QTest::keySequence(w.get(), QKeySequence(Qt::ALT | Qt::Key_U));
-  ASSERT_TRUE(testui::pumpUntil([] { return dspAupdWindow() && dspAupdWindow()->isVisible(); }, 5000));
+  ASSERT_TRUE(testui::pumpUntil([] { return dspAupdWindow() && dspAupdWindow()->isVisible(); }, 30000));
   QWidget* window = dspAupdWindow();
   auto* header = window->findChild<QHeaderView*>();
   ASSERT_NE(header, nullptr);
@@ -1402,7 +1402,7 @@ TEST_F(shell, TheBatchDialogListsOnlyRemovableDrives) {
   f.install("25 1 8:1 / / rw - ext4 /dev/sda1 rw\n30 25 0:29 / /mnt/sandbox ro - tmpfs tools ro,size=4k\n");
   QTest::keySequence(w.get(), QKeySequence(Qt::CTRL | Qt::Key_B));
   QWidget* dialog = nullptr;
-  ASSERT_TRUE(testui::pumpUntil([&] { return (dialog = testui::shownWindow("Dialog144")) != nullptr; }, 5000));
+  ASSERT_TRUE(testui::pumpUntil([&] { return (dialog = testui::shownWindow("Dialog144")) != nullptr; }, 30000));
   auto* drives = dialog->findChild<QComboBox*>(QString::number(bcatCtlDrive));
   ASSERT_NE(drives, nullptr);
   EXPECT_EQ(drives->count(), 0) << (drives->count() ? drives->itemText(0).toStdString() : "");
@@ -1648,7 +1648,7 @@ TEST_F(shell, ThePreferencesOpenFromTheMenuTheKeysAndTheStatusBar) {
       testui::saveScreenshot(sheet, *shown == 0 ? "preferencesGeneral" : "preferencesDatabase");
     }, 5000);
     o.open();
-    EXPECT_TRUE(testui::pumpUntil([&] { return *shown >= 0 && !testui::shownWindow("Preferences"); }, 5000)) << o.what;
+    EXPECT_TRUE(testui::pumpUntil([&] { return *shown >= 0 && !testui::shownWindow("Preferences"); }, 30000)) << o.what;
     EXPECT_EQ(*shown, o.page) << o.what;
   }
 

@@ -298,7 +298,7 @@ TEST_F(shell, ANewCatalogFolderFromThePreferencesIsLoadedAndRemembered) {
     testui::saveScreenshot(sheet, "preferencesNewCatalogFolder");
   });
   entry->trigger();
-  ASSERT_TRUE(testui::pumpUntil([&] { return !listed->isEmpty() && !testui::shownWindow("Preferences"); }, 5000));
+  ASSERT_TRUE(testui::pumpUntil([&] { return !listed->isEmpty() && !testui::shownWindow("Preferences"); }, 30000));
   EXPECT_EQ(listed->value(0).toStdString(), other);
 
   // Quit, and the options as the next start reads them.

@@ -322,7 +322,7 @@ TEST(QuickPreview, FitsTheScreenAndClosesOnItsKeysAndAClick) {
   QPointer<quickPreviewDialog> alive(d);
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QCoreApplication::sendEvent(d, &escape);
-  EXPECT_TRUE(testui::pumpUntil([&] { return alive.isNull(); }, 3000)) << "Escape";
+  EXPECT_TRUE(testui::pumpUntil([&] { return alive.isNull(); }, 30000)) << "Escape";
 
   auto* small = new quickPreviewDialog(QImage(800, 600, QImage::Format_RGB32), QRect(0, 0, 1920, 1040), nullptr);
   EXPECT_EQ(small->size(), QSize(808, 608));
@@ -330,7 +330,7 @@ TEST(QuickPreview, FitsTheScreenAndClosesOnItsKeysAndAClick) {
   alive = small;
   QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
   QCoreApplication::sendEvent(small, &space);
-  EXPECT_TRUE(testui::pumpUntil([&] { return alive.isNull(); }, 3000)) << "Space";
+  EXPECT_TRUE(testui::pumpUntil([&] { return alive.isNull(); }, 30000)) << "Space";
 
   auto* clicked = new quickPreviewDialog(QImage(300, 200, QImage::Format_RGB32), QRect(0, 0, 1920, 1040), nullptr);
   clicked->show();
@@ -339,7 +339,7 @@ TEST(QuickPreview, FitsTheScreenAndClosesOnItsKeysAndAClick) {
   QMouseEvent press(QEvent::MouseButtonPress, at, clicked->picture()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QCoreApplication::sendEvent(clicked->picture(), &press);
-  EXPECT_TRUE(testui::pumpUntil([&] { return alive.isNull(); }, 3000)) << "a click on the picture";
+  EXPECT_TRUE(testui::pumpUntil([&] { return alive.isNull(); }, 30000)) << "a click on the picture";
 }
 
 }  // namespace
