@@ -281,6 +281,10 @@ TEST_F(debugFiles, TestFileChoosesTheToolByTypeAndShowsItsText) {
   }
   g_modifiers = 0;
   EXPECT_NE(cases[1].expected, cases[2].expected) << "ffprobe's and exiftool's texts differ";
+  // What the box showed is exiftool's own grouped listing of the file.
+  std::string direct;
+  ASSERT_EQ(testenv::run({"exiftool", "-a", "-u", "-g", "-xmlFormat", folder + "/tone.wav"}, &direct), 0);
+  EXPECT_EQ(cases[0].expected, direct);
   EXPECT_NE(cases[5].expected.find("Pages:"), std::string::npos) << cases[5].expected;
 
   // Alt+T from the list is the same command.
