@@ -462,6 +462,12 @@ constexpr actCommand kCommands[] = {
     {40069, 40070, "find.dock", byNumber<findTools>},
     {40074, 0, "view.dockFind", byNumber<findTools>},
     {41165, 0, "duplicates.infoBar", byNumber<findTools>},
+    // The duplicate tools (the info bar's tools menu) on the last search's results.
+    {cmdNewDuplicateSearch, 0, "duplicates.search", byNumber<findTools>},
+    {cmdShowWithDuplicatesWindow, cmdExportWithDuplicates, "duplicates.withDuplicates", byNumber<findTools>},
+    {cmdShowDuplicates, cmdResultsTreeWindow, "duplicates.duplicates", byNumber<findTools>},
+    {cmdShowUniques, cmdExportUniques, "duplicates.uniques", byNumber<findTools>},
+    {cmdDeleteWithDuplicates, cmdDeleteUniques, "duplicates.delete", byNumber<findTools>},
     {40099, 0, "duplicates.find", plain<findDuplicates>},
     {cmdPurgeResults, 0, "duplicates.purge", plain<purgeDuplicates>},
     {39921, 0, "view.find", togglePane},

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "shell_test.h"
@@ -15,11 +16,13 @@
 
 #include "app/mainDuplicates.h"
 #include "app/mainExplorers.h"
+#include "app/mainInfoBar.h"
 #include "database/dbCatHeader.h"
 #include "database/dbItemData.h"
 #include "findui/findDuplicates/dupDialog.h"
 #include "findui/findDuplicates/findDuplicates.h"
 #include "findui/findDuplicates/model/dupResults.h"
+#include "menuAnswers.h"
 #include "qtAnswers.h"
 #include "uiservices/progress.h"
 #include "views/token/tokenTreeView.h"
@@ -106,6 +109,7 @@ TEST_F(shell, FindDuplicatesFromItsCommandFillsThePaneAndPurgeEmptiesIt) {
   dspFillProgressServices(progress);
   mergeUiServices(progress);
   mainRegisterExplorers();
+  mainRegisterInfoBar();
   auto w = started();
   w->resize(1000, 700);
   std::vector<uint32_t> cats;
@@ -217,6 +221,31 @@ TEST_F(shell, FindDuplicatesFromItsCommandFillsThePaneAndPurgeEmptiesIt) {
       << (rowsOf(all) ? namesIn(rowsOf(all)).join(", ").toStdString() : std::string("no list"));
   testui::saveScreenshot(all, "duplicatesShowAllWindow");
   all->close();
+  // The same entry from the main window: the info bar's tools button over
+  // the results, and the command on its own in the window's context.
+  auto* toolsButton = w->findChild<QToolButton*>(QStringLiteral("41163"));
+  ASSERT_NE(toolsButton, nullptr);
+  ASSERT_TRUE(until([&] { return toolsButton->isVisible(); })) << "the info bar's duplicates band";
+  for (int route = 0; route < 2; ++route) {
+    const std::vector<QWidget*> openBefore = explorers();
+    const size_t open = openBefore.size();
+    if (route == 0) {
+      chooseWhenShown(cmdShowAllWindow);
+      toolsButton->click();
+    } else {
+      EXPECT_EQ(mainOnCommand(cmdShowAllWindow), 1);
+    }
+    ASSERT_TRUE(until([&] { return explorers().size() == open + 1; })) << "route " << route;
+    QWidget* listed = nullptr;
+    for (QWidget* e : explorers())
+      if (std::find(openBefore.begin(), openBefore.end(), e) == openBefore.end()) listed = e;
+    ASSERT_NE(listed, nullptr);
+    ASSERT_TRUE(until([&] { return rowsOf(listed) && namesIn(rowsOf(listed)) == pairNames; }))
+        << "route " << route << ": "
+        << (rowsOf(listed) ? namesIn(rowsOf(listed)).join(", ").toStdString() : std::string("no list"));
+    listed->close();
+    ASSERT_TRUE(until([&] { return explorers().size() == open; })) << "route " << route;
+  }
   // And "Show Results Tree In New Window": the results tree copied into a
   // tree window of its own; the pane's id still names the docked tree, and
   // the window leaves the table when closed.
