@@ -1217,3 +1217,221 @@ TEST_F(DefaultSmartFolders, NineOnAFirstStartAndOnlyTheMissingOnesAgain) {
   ASSERT_NE(music, nullptr);
   EXPECT_EQ(music->rowCount, 2u);
 }
+
+// ---- the default smart folders over scanned files ------------------------------------------------
+
+#include <ctime>
+
+#include "generator/fnkOptions.h"
+#include "scannedCatalogs.h"
+#include "search/findEngine.h"
+#include "startup/programStart.h"
+
+namespace {
+
+// The lines a program writes (its standard output).
+std::vector<std::string> outputLines(std::vector<std::string> argv) {
+  std::string text;
+  testenv::run(std::move(argv), &text);
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    if (end > at) lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The names of the items that the query finds in every catalog.
+std::vector<std::string> foundNames(const findQuery& q) {
+  std::atomic<uint8_t> cancel{0};
+  findQuery* copy = findQueryNew(&q);
+  findContext r{};
+  r.mode = scopeAll;
+  r.isAND = copy->isAND;
+  r.windowId = 77;
+  r.cancel = &cancel;
+  r.criteria = copy->rows;
+  copy->rows = DA{};
+  queryFree(copy, 1);
+  const uint32_t id = fndeRegisterFindCtx(&r);
+  EXPECT_EQ(fndeFindThread(id), 0);
+  std::vector<std::string> names;
+  DA tokens = fndeHitTokens(id);
+  for (uint64_t i = 0; i < tokens.count; ++i) {
+    const Token t = *static_cast<const Token*>(memAtDA(&tokens, i));
+    uint8_t* d = nullptr;
+    uint32_t n = 0;
+    if (fndeGetHitData(id, t.id3, ieName, &d, &n) == stOk) names.emplace_back(reinterpret_cast<char*>(d), n);
+    std::free(d);
+  }
+  memFreeDA(&tokens);
+  fndeEmptyFindCtx(id);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What only one side of a comparison holds, for the failure's text.
+std::string onlyOnOneSide(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
+  std::vector<std::string> a, b;
+  std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(), std::back_inserter(a));
+  std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(), std::back_inserter(b));
+  std::string out = "found only here:";
+  for (const std::string& n : a) out += " " + n;
+  out += "; only by the reference:";
+  for (const std::string& n : b) out += " " + n;
+  return out;
+}
+
+rwTime g_now = 0;
+
+}  // namespace
+
+// The nine default smart folders, as the maker builds them, over the
+// pictures, the film and the song of a scanned folder and the corpus's
+// camera files: each finds exactly what exiftool's values (the files' birth
+// times for the days of creation) and a set clock select (skipped without
+// exiftool, ImageMagick or the corpus).
+TEST(DefaultSmartFoldersFind, WhatExiftoolAndASetClockSelect) {
+  const std::string corpus = testenv::corpusDir() + "/exif-samples";
+  if (!fs::is_directory(corpus) || !testenv::haveTool("exiftool") || !testenv::haveTool("convert") ||
+      !testenv::haveTool("ffmpeg"))
+    GTEST_SKIP() << "no corpus, exiftool, ImageMagick or ffmpeg";
+  scannedCatalogs cats;
+  programRegister(programKind::orvisto);
+  const std::string made = testenv::freshDir("defaults") + "/volume";
+  fs::create_directories(made);
+  // The set clock: 14 March 2026, 09:30.
+  const struct {
+    const char* name;
+    const char* source;
+    std::vector<std::string> tags;
+  } pictures[] = {
+      {"onThisDay.jpg", "640x480", {"-DateTimeOriginal=2019:03:14 18:00:00", "-XMP:Rating=5"}},
+      {"today.JPG", "480x640", {"-DateTimeOriginal=2026:03:14 08:00:00", "-FNumber=4"}},
+      {"recent.jpeg", "800x600", {"-DateTimeOriginal=2026:02:20 10:00:00", "-ExposureTime=1/250"}},
+      {"monthAgo.jpg", "800x600", {"-DateTimeOriginal=2026:02:10 23:00:00", "-FocalLength=35"}},
+      {"tomorrow.tiff", "300x200", {"-DateTimeOriginal=2026:03:15 00:30:00"}},
+      {"placed.jpg", "320x240",
+       {"-GPSLatitude=0.5", "-GPSLatitudeRef=N", "-GPSLongitude=0", "-GPSLongitudeRef=E", "-XMP:Rating=2"}},
+      {"noise.png", "3200x1000", {}},
+      {"TomCat-night.png", "3200x1000", {}},
+  };
+  for (const auto& p : pictures) {
+    const std::string path = made + "/" + p.name;
+    const bool big = std::string(p.source) == "3200x1000";  // over 7 MB: noise does not compress
+    ASSERT_EQ(testenv::run({"convert", "-size", p.source, big ? "xc:" : "plasma:fractal", big ? "+noise" : "-quality",
+                            big ? "Random" : "90", path}),
+              0)
+        << p.name;
+    if (!p.tags.empty()) {
+      std::vector<std::string> argv{"exiftool", "-q", "-q", "-overwrite_original"};
+      argv.insert(argv.end(), p.tags.begin(), p.tags.end());
+      argv.push_back(path);
+      ASSERT_EQ(testenv::run(argv), 0) << p.name;
+    }
+  }
+  ASSERT_GT(fs::file_size(made + "/noise.png"), 7340032u);
+  ASSERT_EQ(testenv::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=duration=1:size=160x120:rate=10",
+                          made + "/clip.mp4"}),
+            0);
+  ASSERT_EQ(testenv::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1", made + "/song.mp3"}), 0);
+  ASSERT_NE(cats.scanFolder(made, 0), 0u);
+  ASSERT_NE(cats.scanFolder(corpus, 0), 0u);
+
+  const auto exiftool = [&](const std::string& condition) {
+    return outputLines({"exiftool", "-q", "-q", "-n", "-r", "-if", condition, "-p", "$FileName", made, corpus});
+  };
+  // The files and folders born in [the clock's day - days, the day after
+  // it), local time.
+  const auto bornWithin = [&](int year, int month, int day, int days) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_isdst = -1;
+    const std::time_t dayStart = std::mktime(&t);
+    std::vector<std::string> names;
+    for (const std::string& line :
+         outputLines({"find", made, corpus, "-mindepth", "1", "-exec", "stat", "-c", "%W %n", "{}", "+"})) {
+      const double born = std::atof(line.c_str());
+      if (born >= double(dayStart) - days * 86400.0 && born < double(dayStart) + 86400.0)
+        names.push_back(fs::path(line.substr(line.find(' ') + 1)).filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // The folders below the roots whose files hold fewer bytes than the
+  // size row's 7 MB: a folder's size is that of its contents.
+  std::vector<std::string> smallFolders;
+  for (const std::string& root : {made, corpus})
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      if (!e.is_directory()) continue;
+      uintmax_t bytes = 0;
+      for (const auto& f : fs::recursive_directory_iterator(e.path()))
+        if (f.is_regular_file()) bytes += f.file_size();
+      if (bytes < 7340032) smallFolders.push_back(e.path().filename().string());
+    }
+  const auto withFolders = [&](std::vector<std::string> names) {
+    names.insert(names.end(), smallFolders.begin(), smallFolders.end());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::string photo = "$MIMEType =~ m{^image/}";
+  const std::string lastMonth = photo + " and $DateTimeOriginal ge '2026:02:12' and $DateTimeOriginal lt '2026:03:15'";
+  const struct {
+    const char* name;
+    std::vector<std::string> theirs;
+  } want[] = {
+      {"Photos", exiftool(photo)},
+      {"Videos", exiftool("$MIMEType =~ m{^video/}")},
+      {"Music", exiftool("$MIMEType =~ m{^audio/}")},
+      {"Geotagged", exiftool("defined $GPSLatitude and defined $GPSLongitude and ($GPSLatitude or $GPSLongitude)")},
+      {"Filetypes", exiftool("$FileName =~ /\\.(jpe?g|avi|m4v|mp4|pdf)\\z/i or $FileName =~ /\\.tif/i")},
+      {"Units", withFolders(exiftool("$FileName =~ /tomcat/i or $FileSize < 7340032 or ($FocalLength and $FocalLength > 12) or "
+                         "($ExposureTime and $ExposureTime < 1/125) or ($ImageHeight and $ImageHeight > 1024) or "
+                         "(defined $XMP:Rating and $XMP:Rating < 4) or ($FNumber and $FNumber > 2.8)"))},
+      {"Photos, On This Day", exiftool(photo + " and $DateTimeOriginal =~ /^\\d{4}:03:14/")},
+      {"Files created in the last two weeks", bornWithin(2026, 3, 14, 14)},
+      {"Photos created in the last month", exiftool(lastMonth)},
+  };
+  queryHooks clock{};
+  clock.localNow = [] { return g_now; };
+  setQueryHooks(&clock);
+  g_now = cnvFields2RwTime(2026, 3, 14, 9, 30, 0);
+  const sfDefaultList d = sfDefaultSmartFolders();
+  ASSERT_EQ(d.count, std::size(want));
+  for (uint32_t i = 0; i < d.count; ++i) {
+    strBlock name = strFromResource(d.folders[i].nameString);
+    const std::string n = strViewToUtf8(strView(name));
+    memFreeDA(&name);
+    ASSERT_EQ(n, want[i].name);
+    findQuery* q = queryFromConditions(d.folders[i].isAND ? 1 : 0, d.folders[i].conditions, d.folders[i].count);
+    ASSERT_NE(q, nullptr) << n;
+    const std::vector<std::string> ours = foundNames(*q);
+    EXPECT_EQ(ours, want[i].theirs) << n << ": " << onlyOnOneSide(ours, want[i].theirs);
+    // The files' own days: the clock a week after today finds every file
+    // born in the two weeks before it.
+    if (n == "Files created in the last two weeks") {
+      const std::time_t weekAhead = std::time(nullptr) + 7 * 86400;
+      std::tm t{};
+      localtime_r(&weekAhead, &t);
+      g_now = cnvFields2RwTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, 9, 30, 0);
+      const std::vector<std::string> born = bornWithin(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, 14);
+      EXPECT_FALSE(born.empty());
+      const std::vector<std::string> later = foundNames(*q);
+      EXPECT_EQ(later, born) << n << " a week from today: " << onlyOnOneSide(later, born);
+      g_now = cnvFields2RwTime(2026, 3, 14, 9, 30, 0);
+    }
+    queryFree(q, 1);
+  }
+  for (const auto& w : want)
+    if (std::string(w.name) != "Files created in the last two weeks") {
+      EXPECT_FALSE(w.theirs.empty()) << w.name;
+    }
+  setQueryHooks(nullptr);
+  fndeFreeFindContexts();
+  fnkOptionsRelease();
+}

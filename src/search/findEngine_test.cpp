@@ -4384,6 +4384,10 @@ TEST(MetadataTests, ScannedSoundsAndFilmsFindWhatFfprobeReports) {
                           "-shortest", root + "/film.mp4"}),
             0);
   std::filesystem::remove(root + "/film.srt");
+  // The film's streams come from ffprobe, with its frame, as the user who
+  // has ffmpeg make the movie previews has them.
+  optSetBool(prfScnMoviePreviews, 1);
+  optSetBool(prfScnFFmpegReadThumbnail, 1);
   const uint32_t catId = cats.scanFolder(root, 0);
   ASSERT_NE(catId, 0u);
   // ffprobe's value of the first audio stream, or the format's duration.
@@ -4394,6 +4398,14 @@ TEST(MetadataTests, ScannedSoundsAndFilmsFindWhatFfprobeReports) {
                   (format ? "format=" : "stream=") + entry, "-of", "default=nw=1:nk=1", root + "/" + name},
                  &out);
     return std::atof(out.c_str());
+  };
+  // The number of ffprobe's streams of the type (a sound, s subtitles).
+  auto streams = [&](const std::string& name, const std::string& type) {
+    std::string out;
+    testenv::run({"ffprobe", "-v", "error", "-select_streams", type, "-show_entries", "stream=index", "-of", "csv=p=0",
+                  root + "/" + name},
+                 &out);
+    return std::count(out.begin(), out.end(), '\n');
   };
   // The bit rate in kbit/s: the stream's for MP3, the samples' for the
   // lossless files (16 bits a sample), as their readers keep it.
@@ -4418,6 +4430,12 @@ TEST(MetadataTests, ScannedSoundsAndFilmsFindWhatFfprobeReports) {
        [&](const std::string& n) { return n == "film.mp4"; }},
       {"longer than 3 s", [](findQuery* q) { queryAddNumber(q, faDuration, 2, 3); },
        [&](const std::string& n) { return probe(n, "duration") > 3.5; }},
+      {"5.1 sound", [](findQuery* q) { queryAddBool(q, faVideo, 23); },
+       [&](const std::string& n) { return n.ends_with(".mp4") && probe(n, "channels") == 6; }},
+      {"one sound track", [](findQuery* q) { queryAddBool(q, faVideo, 21); },
+       [&](const std::string& n) { return n.ends_with(".mp4") && streams(n, "a") == 1; }},
+      {"has subtitles", [](findQuery* q) { queryAddBool(q, faVideo, 14); },
+       [&](const std::string& n) { return streams(n, "s") > 0; }},
   };
   std::vector<std::string> names{"film.mp4"};
   for (const auto& file : files) names.push_back(file.name);

@@ -279,7 +279,14 @@ findQuery* queryFromConditions(uint8_t isAND, const queryCondition* conditions, 
       case queryAdd::boolean: st = queryAddBool(q, c.kind, c.op); break;
       case queryAdd::number: st = queryAddNumber(q, c.kind, c.op, c.number); break;
       case queryAdd::rational: st = queryAddRational(q, c.kind, c.op, c.numerator, c.denominator); break;
-      case queryAdd::days: st = queryAddDate(q, c.kind, c.op, 0, c.number); break;
+      case queryAdd::days:
+        // The row stays relative, as it is read back from its query file: a
+        // find takes the period from the start of its own day. A start fixed
+        // now would keep the query on the days it was made, and its period
+        // would run into tomorrow.
+        st = queryAddDate(q, c.kind, c.op, 0, c.number);
+        if (st == 0) static_cast<findCriterion*>(memAtDA(&q->rows, q->rows.count - 1))->dateValue = 0;
+        break;
       case queryAdd::rating: st = queryAddRating(q); break;
     }
     if (st != 0) {
