@@ -9,7 +9,6 @@
 // must keep some items and not all.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
 
 #include "benchCatalog.h"
@@ -48,47 +47,9 @@ findQuery* familyQuery(int family) {
 }
 constexpr int kNameRow = 10;
 
-struct findRun {
-  std::atomic<uint8_t> cancel{0};
-  findContext run{};
-  statusCode compiled = stOk;
-  explicit findRun(int family) {
-    findQuery* q = familyQuery(family);
-    findContext request{};
-    request.windowId = 77;
-    request.cancel = &cancel;
-    run.findId = fndeRegisterFindCtx(&request);
-    run.mode = scopeAll;
-    run.isAND = 1;
-    run.windowId = 77;
-    run.cancel = &cancel;
-    run.criteria = q->rows;
-    q->rows = DA{};
-    queryFree(q, 1);
-    compiled = fndeCompileCriteria(&run);
-  }
-  ~findRun() {
-    fndeReleaseCompiled(&run);
-    findQuery rows{};
-    rows.rows = run.criteria;
-    queryFree(&rows, 0);
-    fndeEmptyFindCtx(run.findId);
-  }
-  uint64_t walk(uint32_t catId) {
-    fndeClearHits(run.findId);
-    run.catalogId = catId;
-    run.lastHitCatalog = run.lastHitItem = tokenNoId;
-    run.utf8 = (dbGetCatPtr(catId)->flags & catFlagUtf8Texts) != 0;
-    fndeBeginCatalogPaths(catId);
-    const statusCode st = fndeWalkCatalog(&run, catId);
-    fndeEndCatalogPaths();
-    return st == stOk ? fndeHitCount(run.findId) : 0;
-  }
-};
-
 // The plain walk: the row's entry test (or record test) applied to every
 // entry (or record), an item counted once.
-uint64_t plainCount(findRun& f, uint32_t catId) {
+uint64_t plainCount(benchFindRun& f, uint32_t catId) {
   CatHeader* h = dbGetCatPtr(catId);
   auto* row = static_cast<findCriterion*>(static_cast<void*>(f.run.criteria.data));
   const auto* pair = static_cast<const findTestPair*>(static_cast<const void*>(f.run.compiled.data));
@@ -124,7 +85,7 @@ uint64_t plainCount(findRun& f, uint32_t catId) {
 
 void findBy(benchmark::State& state, int family) {
   const uint32_t catId = catalog();
-  findRun f(family);
+  benchFindRun f(familyQuery(family));
   if (f.compiled != stOk) return state.SkipWithError("the row does not compile");
   uint64_t found = 0;
   for (auto _ : state) found = f.walk(catId);

@@ -1,11 +1,10 @@
 // The find windows in the program.
 #include "app/mainFind.h"
 
-#include <chrono>
-
 #include "app/findTools.h"
 #include "app/mainDuplicates.h"
 #include "app/quickFind.h"
+#include "app/similarPhoto.h"
 #include "findui/find/findWindows.h"
 #include "search/queryEngine.h"
 #include "views/panes/windowPanes.h"
@@ -13,56 +12,9 @@
 #include "views/window/wmDispatch.h"
 #include "database/tokenEngine.h"
 #include "database/dbHooks.h"
-#include "imaging/graphicsCompare.h"
-#include "imaging/graphicsEngine.h"
 #include "search/findEngine.h"
-#include "system/debug.h"
 
 void mainStartFindWindows() { findWndRegisterClass(); }
-
-namespace {
-
-double msSince(std::chrono::steady_clock::time_point from) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
-}
-
-// The similar-photo test's pictures: the item's stored preview decoded and
-// made a compare image, then compared with the search's reference.
-bool similarPhoto(uint32_t catId, uint32_t itemId, uint64_t reference, float limit, fndeSimilarTimes* times) {
-  const auto start = std::chrono::steady_clock::now();
-  uint32_t folder = 0xFFFFFFFFu;
-  dbCatParentFolder(catId, &folder);
-  const Token item{tokenKindItem, folder, catId, itemId, 0};
-  DA bytes{};
-  gdiPicture* preview = nullptr;
-  if (dbMediaReaders().photoPreview(catId, itemId, &bytes) == stOk && bytes.count)
-    preview = gdiMiniPreview(bytes.data, bytes.count, 0, false, 0, 0, false, nullptr, false, false);
-  memFreeDA(&bytes);
-  const double decoded = msSince(start);
-  bool similar = false;
-  if (!preview) {
-    logToken("gdi: could not get previewPtr for item with previewBit ", &item, LOGSRC, __LINE__);
-  } else {
-    const auto comparing = std::chrono::steady_clock::now();
-    gdiPicture* compare = nullptr;
-    if (gdiCompareImage(preview, &compare) != stOk || !compare) {
-      logToken("gdi: could not get gsCmpImg for item preview ", &item, LOGSRC, __LINE__);
-    } else {
-      const std::shared_ptr<const void> ref = queryImageOf(reference);
-      similar = gdiSimilarImages(compare, const_cast<gdiPicture*>(static_cast<const gdiPicture*>(ref.get())), limit);
-    }
-    delete compare;
-    delete preview;
-    if (times) times->compareMs += msSince(comparing);
-  }
-  if (times) {
-    times->decodeMs += decoded;
-    times->totalMs += msSince(start);
-  }
-  return similar;
-}
-
-}  // namespace
 
 void mainRegisterFind() {
   findUiRegister();
@@ -74,7 +26,7 @@ void mainRegisterFind() {
   h.runFind = amRunFind;
   setQueryHooks(&h);
   // Similar photos are compared by the image engine.
-  fndeImageHooks images{similarPhoto};
+  fndeImageHooks images{mainSimilarPhoto};
   fndeSetImageHooks(&images);
 }
 
