@@ -1225,6 +1225,7 @@ TEST_F(DefaultSmartFolders, NineOnAFirstStartAndOnlyTheMissingOnesAgain) {
 #include "generator/fnkOptions.h"
 #include "scannedCatalogs.h"
 #include "search/findEngine.h"
+#include "search/findHitNames_test.h"
 #include "startup/programStart.h"
 
 namespace {
@@ -1258,16 +1259,7 @@ std::vector<std::string> foundNames(const findQuery& q) {
   queryFree(copy, 1);
   const uint32_t id = fndeRegisterFindCtx(&r);
   EXPECT_EQ(fndeFindThread(id), 0);
-  std::vector<std::string> names;
-  DA tokens = fndeHitTokens(id);
-  for (uint64_t i = 0; i < tokens.count; ++i) {
-    const Token t = *static_cast<const Token*>(memAtDA(&tokens, i));
-    uint8_t* d = nullptr;
-    uint32_t n = 0;
-    if (fndeGetHitData(id, t.id3, ieName, &d, &n) == stOk) names.emplace_back(reinterpret_cast<char*>(d), n);
-    std::free(d);
-  }
-  memFreeDA(&tokens);
+  std::vector<std::string> names = fndeTestHitNames(id);
   fndeEmptyFindCtx(id);
   std::sort(names.begin(), names.end());
   return names;

@@ -36,6 +36,7 @@
 #include "database/dbItemTree.h"
 #include "database/tokenEngine.h"
 #include "logCapture.h"
+#include "search/findHitNames_test.h"
 #include "search/findHits.h"
 #include "search/findWalkers_test.h"
 #include "database/dbItemData.h"
@@ -1243,19 +1244,7 @@ struct testFind {
     if (closed || !id) return;
     closed = fndeEmptyFindCtx(id) == stOk;
   }
-  std::vector<std::string> hitNames() {
-    std::vector<std::string> names;
-    DA tokens = fndeHitTokens(id);
-    for (uint64_t i = 0; i < tokens.count; ++i) {
-      const Token t = *static_cast<const Token*>(memAtDA(&tokens, i));
-      uint8_t* d = nullptr;
-      uint32_t n = 0;
-      if (fndeGetHitData(id, t.id3, ieName, &d, &n) == stOk) names.emplace_back(reinterpret_cast<char*>(d), n);
-      std::free(d);
-    }
-    memFreeDA(&tokens);
-    return names;
-  }
+  std::vector<std::string> hitNames() { return fndeTestHitNames(id); }
 };
 
 // A walker that holds the run inside the catalog until released.
