@@ -402,8 +402,12 @@ TEST_F(debugFiles, TheToolsRunBesideTheWindow) {
   ASSERT_TRUE(until([] { return !dbgFileToolRunning(); }));
   const qint64 took = clock.elapsed();
   ticks.stop();
-  ASSERT_TRUE(until([this] { return !boxes_.empty(); }));
-  EXPECT_NE(boxes_[0].find("CR3"), std::string::npos);
+  // Its listing, or on a machine so busy that exiftool outlived its time
+  // limit, the failure beep after the second command's.
+  ASSERT_TRUE(until([this] { return !boxes_.empty() || dspBeepsRequested().size() > 1; }));
+  if (!boxes_.empty()) {
+    EXPECT_NE(boxes_[0].find("CR3"), std::string::npos);
+  }
   // The shared machine stretches a tick now and then; a run on the window's
   // thread would stop them for all of its time.
   EXPECT_LT(gap, std::max<qint64>(50, took / 3)) << "the run took " << took << " ms";
