@@ -12,6 +12,7 @@
 //   }
 #pragma once
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,15 @@
 #include "rounds.h"
 
 namespace bench {
+
+// The processor seconds of this process's ended children (RUSAGE_CHILDREN)
+// or of the process itself (RUSAGE_SELF): a benchmark that times other
+// processes takes the difference as its counter processor_s.
+inline double processSeconds(int who = RUSAGE_CHILDREN) {
+  rusage u{};
+  getrusage(who, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 struct ratioPair {
   std::string name;       // the ratio's name in the report

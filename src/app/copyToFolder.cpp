@@ -26,13 +26,6 @@ constexpr uint32_t strCopying = 8624;       // "copying"
 constexpr uint32_t strFiles = 8346;         // "Files"
 constexpr uint32_t strCopyIncomplete = 9316;  // "@@ of the @*@ items could not be copied..."
 
-// The work of a run, owned by its worker: several tokens, or one that is
-// copied as a folder tree (which may take long).
-struct copyTask {
-  std::vector<Token> tokens;
-  strBlock destination{};
-};
-
 // The item a token stands for (a found item's catalog item), else the token.
 Token itemOf(const Token& t) {
   Token copy = t;
@@ -75,8 +68,16 @@ bool copiedAsTree(const Token& t) {
 
 statusCode copyOne(Token token, const strBlock& destination, int32_t* choice, bool applyToAll);
 
-void copyWorker(uint32_t window, void* arg) {
-  copyTask* task = static_cast<copyTask*>(arg);
+}  // namespace
+
+void dspCopyTaskFree(dspCopyTask* task) {
+  if (!task) return;
+  memFreeDA(&task->destination);
+  delete task;
+}
+
+void dspCopyWorker(uint32_t window, void* arg) {
+  auto* task = static_cast<dspCopyTask*>(arg);
   const uiServices& ui = uiUp();
   const uint64_t total = task->tokens.size();
   ui.waitCursor(true);
@@ -112,9 +113,10 @@ void copyWorker(uint32_t window, void* arg) {
   } else if (optGetBool(prfPlaySound)) {
     ui.beep(uiSoundInformation);
   }
-  memFreeDA(&task->destination);
-  delete task;
+  dspCopyTaskFree(task);
 }
+
+namespace {
 
 // Copies the token into the destination folder (the file or folder tree
 // behind it), with the "File Exists" question for a name already taken.
@@ -155,14 +157,13 @@ statusCode copyOne(Token token, const strBlock& destination, int32_t* choice, bo
 
 // Hands the tokens to the worker behind the progress window.
 statusCode startRun(std::vector<Token> tokens, const strBlock& destination) {
-  auto* task = new copyTask;
+  auto* task = new dspCopyTask;
   task->tokens = std::move(tokens);
   std::stable_sort(task->tokens.begin(), task->tokens.end(),
                    [](const Token& a, const Token& b) { return catalogOf(a) < catalogOf(b); });
   task->destination = strDuplicate(destination);
-  if (uiUp().runWithProgress(copyWorker, task, strCopying, strFiles, strFiles) != stOk) {
-    memFreeDA(&task->destination);
-    delete task;
+  if (uiUp().runWithProgress(dspCopyWorker, task, strCopying, strFiles, strFiles) != stOk) {
+    dspCopyTaskFree(task);
     return stFail;
   }
   return stOk;

@@ -9,6 +9,7 @@
 // Skip and Cancel copy nothing); nothing is ever overwritten in place.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/memoryEngine.h"
 #include "core/status.h"
@@ -24,3 +25,16 @@
 // chosen or the source cannot be found; else the copy's error.
 statusCode dspCopyTokensToFolder(const DA* tokens, Token token, strBlock* destination, int32_t* choice,
                                  bool applyToAll);
+
+// The work of a run behind the progress window, owned by its worker:
+// several tokens (in catalog order), or one copied as a folder tree.
+struct dspCopyTask {
+  std::vector<Token> tokens;
+  strBlock destination{};
+};
+// The run's worker: copies the task's tokens with the "File Exists" answer
+// carried from one to the next, counts the failures into its end message,
+// and frees the task.
+void dspCopyWorker(uint32_t window, void* task);
+// Frees a task (one that no worker took).
+void dspCopyTaskFree(dspCopyTask* task);

@@ -4,17 +4,23 @@
 
 #include <filesystem>
 #include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "app/appMessages.h"
 #include "app/appPoster.h"
 #include "app/debugFileCommands.h"
 #include "app/debugMenu.h"
+#include "app/tokenCommands.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/appEvents.h"
 #include "core/conversion.h"
 #include "core/log.h"
 #include "database/database.h"
 #include "database/dbCatHeader.h"
 #include "database/dbCatNames.h"
+#include "database/dbCatFolders.h"
 #include "database/dbCatValues.h"
 #include "database/dbCodes.h"
 #include "database/dbItemData.h"
@@ -25,11 +31,15 @@
 #include "imaging/graphicsFiles.h"
 #include "imaging/movieContactSheet.h"
 #include "imaging/picture.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
 #include "scan/driveEngine.h"
 #include "system/fileEngine.h"
 #include "system/uiServices.h"
 #include "uiservices/actions.h"
 #include "uiservices/display.h"
+#include "views/panes/windowPanes.h"
+#include "views/window/windowManager.h"
 
 namespace {
 
@@ -170,6 +180,67 @@ uint8_t newTestCatalog(uint32_t, const actTarget&) {
   return 1;
 }
 
+// "20,000 test catalogs": a new catalog folder beside the selection's
+// catalog (in the library's root for anything else), filled with catalogs
+// named "Orvisto.testCatalog n" of random media kinds, each saved and
+// announced, with the sync thread paused and the tree's sorting off meanwhile.
+uint32_t g_testCatalogs = dbgTestCatalogCount;
+
+uint8_t testCatalogs(uint32_t, const actTarget&) {
+  const Token t = dbgSelectedToken(true);
+  uint32_t parent = 0;
+  if (t.kind == tokenKindCatFolder) parent = t.id1;
+  else if ((t.kind == tokenKindCatalog || t.kind == tokenKindItem) && dbCatParentFolder(t.id2, &parent) != stOk)
+    parent = 0;
+  lsSyncThreadPause();
+  const bool sorted = optGetBool(prfSortTreeView);
+  if (sorted) {
+    optSetBool(prfSortTreeView, 0);
+    wmFillPane(uint32_t(-1), paneCatalogTree, true);
+  }
+  Token place = tokenCatFolder(parent);
+  uint32_t folder = 0;
+  if (dbNewCatFld(&place, &folder) == stOk) {
+    std::mt19937 random(std::random_device{}());
+    for (uint32_t n = 0; n < g_testCatalogs; ++n) {
+      uint32_t cat = 0;
+      if (dbNewCatalog(false, folder, &cat, false) != stOk || !cat) break;
+      dbSetCatKind(cat, random() % 30);
+      strBlock name = strFromUtf8("Orvisto.testCatalog " + std::to_string(n));
+      uint32_t parentOfCat = folder;
+      dbCatParentFolder(cat, &parentOfCat);
+      const Token c{tokenKindCatalog, parentOfCat, cat, 0xFFFFFFFFu, 0};
+      tokenSetText(c, 1, name);
+      memFreeDA(&name);
+      dbSaveCatalog(cat, nullptr);
+      mainPostMessage(appEventObjectChanged, &c, 0);
+    }
+  }
+  if (sorted) {
+    optSetBool(prfSortTreeView, 1);
+    wmFillPane(uint32_t(-1), paneCatalogTree, true);
+  }
+  lsSyncThreadResume();
+  return 1;
+}
+
+// "Process Catalog Attributes": the selection's keywords and people gathered
+// (without Shift every kind whatever its automatic option says).
+uint8_t processAttributes(uint32_t, const actTarget&) {
+  const uint32_t keys = uiUp().modifierKeys();
+  const bool shift = keys & uiKeyShift, alt = keys & uiKeyAlt;
+  std::vector<Token> selected;
+  Token first{};
+  amMainSelection(&selected, &first);
+  if (selected.empty() && first.kind) selected.push_back(first);
+  DA list = amTokenList(selected);
+  uiUp().waitCursor(true);
+  msgPCA(&list, !shift, !alt, shift);
+  uiUp().waitCursor(false);
+  memFreeDA(&list);
+  return 1;
+}
+
 // "Export Catalog": a catalog, or one of its folders (its top too).
 uint8_t exportCatalog(uint32_t, const actTarget&) {
   const Token t = dbgSelectedToken(false);
@@ -227,7 +298,9 @@ constexpr actCommand kCommands[] = {
     {47000, 0, "debug.statisticsGraph", graphTest},
     {47400, 0, "debug.makeCatalogOptical", makeOptical},
     {47401, 0, "debug.makeCatalogFolder", makeFolder},
+    {47403, 0, "debug.testCatalogs", testCatalogs},
     {47404, 0, "debug.newTemporaryCatalog", newTestCatalog},
+    {47409, 0, "debug.processCatalogAttributes", processAttributes},
     {47410, 0, "debug.exportCatalog", exportCatalog},
     {47411, 47412, "debug.saveCatalogInFormat", saveInFormat},
     {47413, 47414, "debug.removeCatalogNameEntry", removeNameEntry},
@@ -245,6 +318,7 @@ bool dbgOpticalMediumFor(uint64_t usedSize, dbgOpticalMedium* out) {
 }
 
 void dbgSetCatalogExport(dbgCatalogExport f) { g_export = f; }
+void dbgSetTestCatalogCount(uint32_t n) { g_testCatalogs = n; }
 
 const actCommand* dbgCatalogCommands(size_t* count) {
   *count = std::size(kCommands);

@@ -11,7 +11,7 @@
 
 struct actCommand;
 
-// The table of the commands (47000, 47400, 47401, 47404, 47410 to 47414).
+// The table of the commands (47000, 47400, 47401, 47403, 47404, 47409 to 47414).
 const actCommand* dbgCatalogCommands(size_t* count);
 
 // The catalog export of "Export Catalog" (catalog, item id 0 or a folder's),
@@ -19,6 +19,11 @@ const actCommand* dbgCatalogCommands(size_t* count);
 // logs that the export is not available.
 using dbgCatalogExport = void (*)(uint32_t catId, uint32_t itemId);
 void dbgSetCatalogExport(dbgCatalogExport f);
+
+// The number of catalogs "20,000 test catalogs" (47403) makes: 20,000, a
+// test's own number in tests.
+constexpr uint32_t dbgTestCatalogCount = 20000;
+void dbgSetTestCatalogCount(uint32_t n);
 
 // The medium a catalog of the used size is made by "Make Catalog(s) a
 // CD-ROM": the medium kind, the file system and the capacity; false for a

@@ -15,6 +15,8 @@
 #include "database/dbCatNames.h"
 #include "database/dbCatValues.h"
 #include "database/dbCodes.h"
+#include "catalogfiles/catalogFile.h"
+#include "uiservices/progress.h"
 #include "system/fileEngine.h"
 #include "uiservices/display.h"
 
@@ -189,6 +191,45 @@ TEST_F(debugCatalogs, TheGraphTestWritesIntoThePrivateTempFolder) {
     }
   }
   EXPECT_EQ(testenv::readFile(desktop), "the user's");
+}
+
+// "Export Catalog" on the selected catalog adds its copy as a new catalog;
+// the test catalogs (30 of them here) fill a new catalog folder beside it
+// with saved catalogs named "Orvisto.testCatalog n", which the tree shows,
+// and the sync thread's pause is undone.
+TEST_F(debugCatalogs, TheExportAndTheTestCatalogs) {
+  const uint32_t cat = catalogShown(writeTree());
+  ASSERT_NE(cat, 0u);
+  ASSERT_EQ(dbgSelectedToken(true).kind, tokenKindCatalog);
+  const uint32_t before = dbCatCount();
+  run(47410);
+  ASSERT_TRUE(until([&] { return dbCatCount() == before + 1 && dspPrgOpenWindows() == 0; }, 120000));
+  EXPECT_EQ(dbCatValue(dbLastCatalogId(), 1101), dbCatValue(cat, 1101));
+
+  constexpr uint32_t kCount = 30;
+  dbgSetTestCatalogCount(kCount);
+  EXPECT_EQ(mainOnCommand(47403), 1);
+  dbgSetTestCatalogCount(dbgTestCatalogCount);
+  EXPECT_EQ(dbCatCount(), before + 1 + kCount);
+  const uint32_t last = dbLastCatalogId();
+  strBlock name = dbCatText(last, ceName);
+  EXPECT_EQ(text(name), "Orvisto.testCatalog 29");
+  memFreeDA(&name);
+  EXPECT_TRUE(std::filesystem::exists(fileOf(last)));
+  EXPECT_EQ(dbCatChangedFlags(last), 0) << "saved";
+  EXPECT_EQ(lsSyncThreadPauses(), 0u);
+  QTreeView* tree = treeOf(w_.get());
+  QAbstractItemModel* model = tree->model();
+  const QModelIndex library = model->index(0, 0);
+  QModelIndex folder;
+  ASSERT_TRUE(until([&] {
+    for (int r = 0; r < model->rowCount(library); ++r)
+      if (model->index(r, 0, library).data().toString().startsWith("New Catalog Folder")) folder = model->index(r, 0, library);
+    if (folder.isValid()) tree->expand(folder);
+    return folder.isValid() && model->rowCount(folder) == int(kCount);
+  }));
+  tree->setCurrentIndex(folder);
+  testui::saveScreenshot(w_.get(), "debugTestCatalogsInTheTree");
 }
 
 }  // namespace

@@ -473,6 +473,13 @@ uint8_t keywords(uint32_t, const actTarget&) {
   return 1;
 }
 
+// "Load Keywords from Catalogs": asked, then every catalog's keywords
+// gathered into the global list behind a progress window.
+uint8_t gatherKeywords(uint32_t, const actTarget&) {
+  kwGatherAsk();
+  return 1;
+}
+
 uint8_t newUuid(uint32_t, const actTarget&) {
   const uint32_t cat = selectedCatalog();
   if (cat != 0xFFFFFFFFu) dbAssignCatUUID(cat, shiftHeld());
@@ -523,6 +530,7 @@ constexpr actCommand kDebugCommands[] = {
     {47220, 47235, "debug.framework", toggle},
     {47241, 47247, "debug.ignore", toggle},
     {47291, 0, "debug.keywords", keywords},
+    {47292, 0, "debug.gatherKeywords", gatherKeywords},
     {47402, 0, "debug.newCatalogUuid", newUuid},
     {47405, 0, "debug.blobRelief", toggle},
     {47406, 0, "debug.checkCatalogContent", plain<checkCatalogContent>},

@@ -44,7 +44,7 @@ uint8_t startOn(const Token& focused, const std::vector<Token>& tokens) {
 uint8_t mainVerify(uint32_t, const actTarget&) {
   std::vector<Token> selected;
   Token t{};
-  if (wmMainWindow()) wmCurrentToken(&selected, &t, true, nullptr, nullptr);
+  amMainSelection(&selected, &t);
   return startOn(t, selected);
 }
 

@@ -3,6 +3,8 @@
 // registry (uiservices/actions.h).
 #include "app/infoCommands.h"
 #include "app/mainWindow.h"
+#include "app/catalogTasks.h"
+#include "app/contactSheetDialog.h"
 #include "app/fileCheckWindow.h"
 #include "app/slideShow.h"
 
@@ -525,6 +527,8 @@ void amRegisterCommands() {
     amRegisterHelpCommands();
     amRegisterSlideShowCommands();
     amRegisterFileCheckCommands();
+    amRegisterContactSheetCommands();
+    amRegisterCatalogTaskCommands();
     amRegisterListViewHooks();
     amRegisterMapCommands();
     geoRegisterCommands();

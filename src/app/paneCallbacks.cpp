@@ -39,6 +39,7 @@
 #include "system/uiServices.h"
 #include "resources/menuTables.h"
 #include "uiservices/actions.h"
+#include "uiservices/catalogExport.h"
 #include "uiservices/progress.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
@@ -156,26 +157,14 @@ void dropPath(const strBlock& path, uint32_t folderId) {
   lsAddCatalogFile(strDuplicate(path), folderId, true, nullptr, 1);
 }
 
-// Several dropped files: the catalog files among them added through one
-// progress window on a worker, then each folder among them catalogued.
+// Several dropped files: the catalog files among them copied and added
+// through one progress window on a worker, then each folder among them
+// catalogued.
 void dropPaths(const std::vector<strBlock>& paths, uint32_t folderId) {
-  auto files = std::make_shared<std::vector<std::string>>();
+  std::vector<std::string> files;
   for (const strBlock& p : paths)
-    if (strLength(p) && !feIsFolder(p)) files->push_back(strToFileName(p));
-  if (!files->empty()) {
-    auto r = std::make_shared<dspWndRec>();
-    r->token = tokenCatFolder(folderId);
-    dspRunWithProgress(r,
-                       [files, folderId](uint32_t id) {
-                         uiUp().progressRange(id, files->size());
-                         for (size_t i = 0; i < files->size(); ++i) {
-                           if (pf::eventIsSet(uiProgressUp().cancelEvent(id))) break;
-                           lsAddCatalogFile(strFromFileName((*files)[i]), folderId, true, nullptr, 1);
-                           uiUp().progressPos(id, i + 1);
-                         }
-                       },
-                       9198, 9199, 9200);
-  }
+    if (strLength(p) && !feIsFolder(p)) files.push_back(strToFileName(p));
+  if (!files.empty()) dspStartCatalogCopy(folderId, files);
   for (const strBlock& p : paths)
     if (strLength(p) && feIsFolder(p)) scanStart(&p, folderId, false);
 }

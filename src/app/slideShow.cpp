@@ -50,7 +50,7 @@ uint8_t showSelection(const std::vector<Token>& tokens) {
 uint8_t mainSlideShow(uint32_t, const actTarget&) {
   std::vector<Token> selected;
   Token t{};
-  if (wmMainWindow()) wmCurrentToken(&selected, &t, true, nullptr, nullptr);
+  amMainSelection(&selected, &t);
   if (selected.empty() && t.kind) selected.push_back(t);
   return showSelection(selected);
 }

@@ -727,6 +727,14 @@ void amRegisterTokenCommands() {
 
 const tlvSelection& amSelectionOf(const actTarget& a) { return selectionOf(a); }
 
+bool amMainSelection(std::vector<Token>* selected, Token* current) {
+  selected->clear();
+  *current = Token{};
+  if (!wmMainWindow()) return false;
+  wmCurrentToken(selected, current, true, nullptr, nullptr);
+  return true;
+}
+
 uint8_t amTokenCommand(uint32_t paneId, uint32_t command, const tlvSelection& selection, uint32_t viewId) {
   amRegisterCommands();
   return actRun(command, actTarget{actContext::tree, paneId, viewId, &selection, Token{}});

@@ -21,6 +21,10 @@ void amRegisterTokenCommands();
 // The selection a command's target carries (an empty one without).
 const tlvSelection& amSelectionOf(const actTarget& target);
 
+// The main window's selection: the active view's selected tokens and its
+// current token. False (both left empty) without a main window.
+bool amMainSelection(std::vector<Token>* selected, Token* current);
+
 // The tokens as a new list of 18-byte tokens (the caller frees it).
 DA amTokenList(const std::vector<Token>& tokens);
 

@@ -686,6 +686,12 @@ statusCode optGetAll(optionsRecord* out) {
 
 void optGetExportSettings(uint8_t out[optExportSize]) { std::memcpy(out, rec()->prfExport, optExportSize); }
 void optSetExportSettings(const uint8_t in[optExportSize]) { std::memcpy(rec()->prfExport, in, optExportSize); }
+void optGetContactSheet(uint8_t out[optContactSheetSize]) {
+  std::memcpy(out, rec()->prfMovieContactSheetCfg, optContactSheetSize);
+}
+void optSetContactSheet(const uint8_t in[optContactSheetSize]) {
+  std::memcpy(rec()->prfMovieContactSheetCfg, in, optContactSheetSize);
+}
 
 bool optHasCustomTempPath() { return strLength(rec()->prfCustomTempPath) > 0; }
 

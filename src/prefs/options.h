@@ -353,6 +353,9 @@ statusCode optGetAll(optionsRecord* out);
 // The 54-byte export settings block.
 void optGetExportSettings(uint8_t out[optExportSize]);
 void optSetExportSettings(const uint8_t in[optExportSize]);
+// The 23-byte movie contact-sheet layout (option 461).
+void optGetContactSheet(uint8_t out[optContactSheetSize]);
+void optSetContactSheet(const uint8_t in[optContactSheetSize]);
 bool optHasCustomTempPath();
 // The catalog folder's path kind as the drive engine tells it: 0 local,
 // stNetOrCdPath network drive, stSharePath network share, stVolumeRootPath too short, -1 empty.

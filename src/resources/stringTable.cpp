@@ -682,6 +682,9 @@ constexpr entry kTable[] = {
     {8833, u"Create Movie Contact Sheet"},
     {8834, u"Creating"},
     {8835, u"previews generated"},
+    {8836, u"Generating"},
+    {8837, u"Saving"},
+    {8838, u"and %lu other movies..."},
     {8839, u"Please enter some valid find criteria !"},
     {8840, u"Please select some catalogs to search!"},
     {8841, u"Any Audio Text contains"},
@@ -710,6 +713,9 @@ constexpr entry kTable[] = {
     // The folder searches and find in selection of the "Find" popup.
     {8862, u"Show stored preview"},
     {8863, u"Open file with external viewer"},
+    {8864,
+     u"Movie Contact sheets were generated for only %lu of the %lu movies in your selection of %lu items. %lu movies "
+     u"could not be processed correctly.@@ You may find more details in the logfile."},
     {8865, u"Find all videos in folder"},
     {8866, u"Find all pictures in folder"},
     {8867, u"Find all audio files in folder"},
@@ -754,6 +760,7 @@ constexpr entry kTable[] = {
     {8911, u"Has No Tags"},
     {8913,
      u"The file could not be found on the given volume. Since it is missing, its integrity could not be verified."},
+    {8914, u"Exporting folder '%@' to a new catalog"},
     {8915, u"Exporting previews"},
     {8916, u"Items updated"},
     {8917, u"failed. Insufficient free Temp disc space. (%lu)"},
@@ -1032,6 +1039,9 @@ constexpr entry kTable[] = {
     {9176, u"Find @@on IMDB"},
     {9177, u"Find any annotation containing '@@'"},
     {9178, u"Set @@ to @d@"},
+    {9179,
+     u"Neither a movie layer nor ffmpeg could read these movies' frames: with ffmpeg installed and its folder set in "
+     u"the preferences (Helpers) they can be read."},
     {9180, u"Change item dates..."},
     {9186, u"Video Framerate is"},
     {9187, u"Video Framerate is not"},

@@ -61,8 +61,6 @@ constexpr actComingRow kComing[] = {
     {40054, 0, 164, "Clear results"},
     {40059, 0, 164, "Edit"},
     {40095, 0, 164, "Export Album..."},
-    {40098, 0, 180, "Movie Contact Sheet..."},
-    {40108, 0, 171, "Export to New Catalog"},
     {40121, 0, 198, "Keywords / Controlled Vocabulary"},
     {40124, 0, 164, "Photo Contact Sheet..."},
     {40143, 0, 198, "People / Global People List"},
@@ -74,8 +72,6 @@ constexpr actComingRow kComing[] = {
     {47210, 47213, 175, "Fennick to fnk FFmpeg"},
     {47280, 0, 175, "Database Settings..."},
     {47290, 0, 175, "no keywords found."},
-    {47292, 0, 175, "Load Keywords from Catalogs"},
-    {47409, 0, 175, "Process Catalog Attributes"},
 };
 
 }  // namespace
