@@ -24,8 +24,8 @@ const uint8_t* areaBytes(const uint8_t* data, uint64_t area, uint32_t offset, ui
 
 // True unless an entry repeats the id and type of the one before it. The
 // store check repairs such a run entry by entry, which a reply of many
-// repeated empty entries would make cost the square of its size; a reply
-// never holds one, so it is refused before the check.
+// repeated empty entries would make cost the square of its size; a store
+// of a reply never holds one, so it is refused before the check.
 bool noRepeatedEntries(const uint8_t* p, uint64_t used) {
   uint64_t off = 0;
   uint32_t lastId = 0, lastType = 0;
@@ -64,8 +64,27 @@ bool readArray(const uint8_t* data, uint64_t area, const smeDADescriptor& d, boo
   return true;
 }
 
+// A set of movie frames (the contact sheet's): entries of the frame type
+// by their times in whole seconds, so that frames of one second share an
+// id, none of them empty, chained exactly over the used bytes in the order
+// of their times. It is no store and is not checked as one.
+bool isFrameSet(const uint8_t* p, uint64_t used) {
+  uint64_t off = 0;
+  uint32_t lastId = 0;
+  while (off < used) {
+    if (used - off < fdaHeaderSize) return false;
+    fdaEntry e;
+    std::memcpy(&e, p + off, sizeof e);
+    if (e.type != smdBlobKate || e.length == 0 || e.id < lastId || e.length > used - off - fdaHeaderSize)
+      return false;
+    lastId = e.id;
+    off += fdaHeaderSize + e.length;
+  }
+  return off == used;
+}
+
 // A flexible data array of a reply: only its used bytes, inside the area,
-// and entries that pass the check.
+// and entries that pass the check (a frame set as such).
 bool readFlexArray(const uint8_t* data, uint64_t area, const smeFDADescriptor& d, FDA* out, const char* what) {
   if (d.used == 0) return false;
   const uint8_t* src = areaBytes(data, area, d.offset, d.used);
@@ -82,6 +101,7 @@ bool readFlexArray(const uint8_t* data, uint64_t area, const smeFDADescriptor& d
   std::memcpy(out->data, src, d.used);
   out->used = d.used;
   uint32_t low = 0, high = 0;
+  if (isFrameSet(out->data, out->used)) return true;
   statusCode st = noRepeatedEntries(out->data, out->used) ? memCheckFDA(out, &low, &high, false) : statusCode{stFdaDoubleType};
   if (st != stOk) {
     logFmt(logNormal, LOGSRC, __LINE__, "smd: %s dropped, its entries are damaged. (%lu ; %lu)", what, ul(st),

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
+#include <QTimer>
 
 #include <cstring>
 #include <filesystem>
@@ -174,12 +176,25 @@ class contactSheets : public ::testing::Test {
     const Token current = item(names.front());
     ASSERT_EQ(dspMovieContactSheet(current, &list, open), stOk);
     memFreeDA(&list);
-    // The worker's last steps (the summary, the opener) come after its window closed.
+    // A summary box is read and answered (from its own event loop).
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      QWidget* box = testui::shownWindow("messageBox");
+      auto* ok = box ? box->findChild<QAbstractButton*>("ok") : nullptr;
+      if (!ok) return;
+      auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+      boxes.push_back(label ? label->text() : QString());
+      ok->click();
+    });
+    answer.start(20);
+    // The worker's last steps (the summary, the opener) come after its window
+    // closed: the run has ended when its worker has.
     ASSERT_TRUE(testui::pumpUntil([] { return dspPrgOpenWindows() == 0 && dspPrgStopWorkers(0); }, 200000));
   }
   std::string sheet(const std::string& name) const { return ui().destination + "/" + name; }
 
   std::unique_ptr<scannedCatalogs> lib;
+  std::vector<QString> boxes;  // the texts of the boxes the runs showed
   std::string volume;
   uint32_t cat = 0;
 };
@@ -217,15 +232,25 @@ TEST_F(contactSheets, AFreshStartAsksWithTheDefaultsAndMakesTheSheetWithoutTheGe
   EXPECT_EQ(ui().opened[0], std::make_pair(sheet("clip.JPEG"), false)) << "opened, not shown in its folder";
 }
 
-// With the generator the frames come from its process: the same sheet.
+// With the generator the frames come from its process: the same sheet. The
+// clip is shorter than its frames are many, so frames of one second share
+// their time: the set still comes across, and no failure is reported.
 TEST_F(contactSheets, TheGeneratorsFramesMakeTheSheet) {
   smdSetGeneratorPathForTest(ORV_FENNICK_PATH);
+  mcsLayout l{};
+  optGetContactSheet(l.bytes);
+  mcsSetColumns(&l, 2);
+  mcsSetRows(&l, 4);
+  mcsSetFrameSize(&l, 128);
+  optSetContactSheet(l.bytes);
   logCapture log(2);
   runOn({"clip.mp4"});
+  EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
   ASSERT_TRUE(fs::exists(sheet("clip.JPEG")));
-  const gdiRect want = gdiContactSheetSize(gdiContactSheetParams(ui().asked.bytes), 320, 240);
+  const gdiRect want = gdiContactSheetSize(gdiContactSheetParams(ui().asked.bytes), 128, 96);
   EXPECT_EQ(identifySize(sheet("clip.JPEG")), std::make_pair(int(want.width), int(want.height)));
   EXPECT_FALSE(log.has("movie contact sheet incomplete"));
+  EXPECT_FALSE(log.has("dropped"));
   EXPECT_TRUE(ui().opened.empty()) << "no open flag";
 }
 
@@ -260,6 +285,12 @@ TEST_F(contactSheets, AMovieAndAnotherFileMakeOneSheetAndTheLayoutIsStored) {
 // destination below a plain file are failures: the summary counts them and
 // nothing is opened.
 TEST_F(contactSheets, RenameBesideATakenNameAndFailedSavesOpenNothing) {
+  mcsLayout l{};
+  optGetContactSheet(l.bytes);
+  mcsSetColumns(&l, 2);
+  mcsSetRows(&l, 2);
+  mcsSetFrameSize(&l, 128);
+  optSetContactSheet(l.bytes);
   ui().format = piFmtPng;
   testenv::writeFile(sheet("clip.PNG"), "old");
   ui().answers = {fileExistsRename};
@@ -275,17 +306,12 @@ TEST_F(contactSheets, RenameBesideATakenNameAndFailedSavesOpenNothing) {
   testenv::writeFile(data + "/Trash", "not a folder");
   ui().opened.clear();
   ui().answers = {fileExistsReplace};
-  QString text;
-  testui::clickWhenShown(
-      "messageBox", "ok",
-      [&](QWidget* box) {
-        if (auto* label = box->findChild<QLabel*>("qt_msgbox_label")) text = label->text();
-      },
-      120000);
+  EXPECT_TRUE(boxes.empty());
   runOn({"clip.mp4"}, true);
   EXPECT_EQ(testenv::readFile(sheet("clip.PNG")), "old");
   EXPECT_TRUE(ui().opened.empty());
-  ASSERT_TRUE(testui::pumpUntil([&] { return !text.isEmpty(); }, 60000));
+  ASSERT_EQ(boxes.size(), 1u);
+  const QString text = boxes.back();
   EXPECT_TRUE(text.startsWith("Movie Contact sheets were generated for only 0 of the 1 movies in your selection of 1 "
                               "items. 1 movies could not be processed correctly."))
       << text.toStdString();
@@ -293,11 +319,9 @@ TEST_F(contactSheets, RenameBesideATakenNameAndFailedSavesOpenNothing) {
   // A destination below a plain file: the write fails.
   testenv::writeFile(ui().destination + "/plain", "x");
   ui().destination += "/plain/below";
-  text.clear();
-  testui::clickWhenShown("messageBox", "ok", [&](QWidget*) { text = "shown"; }, 120000);
   runOn({"clip.mp4", "other.mp4"}, true);
   EXPECT_TRUE(ui().opened.empty());
-  ASSERT_TRUE(testui::pumpUntil([&] { return !text.isEmpty(); }, 60000));
+  EXPECT_EQ(boxes.size(), 2u) << "the summary";
 }
 
 // Each movie's caption carries its own size: a size stored in the layout
