@@ -14,12 +14,14 @@
 #include "app/debugMenu.h"
 #include "app/tokenCommands.h"
 #include "catalogfiles/catalogFile.h"
+#include "collections/smartFolders.h"
 #include "core/appEvents.h"
 #include "core/conversion.h"
 #include "core/log.h"
 #include "database/database.h"
 #include "database/dbCatHeader.h"
 #include "database/dbCatNames.h"
+#include "database/dbCatStats.h"
 #include "database/dbCatFolders.h"
 #include "database/dbCatValues.h"
 #include "database/dbCodes.h"
@@ -31,13 +33,16 @@
 #include "imaging/graphicsFiles.h"
 #include "imaging/movieContactSheet.h"
 #include "imaging/picture.h"
+#include "platform/keyProbe.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "resources/commandIds.h"
 #include "scan/driveEngine.h"
 #include "system/fileEngine.h"
 #include "system/uiServices.h"
 #include "uiservices/actions.h"
 #include "uiservices/display.h"
+#include "uiservices/keyTracker.h"
 #include "views/panes/windowPanes.h"
 #include "views/window/windowManager.h"
 
@@ -47,8 +52,11 @@ namespace {
 constexpr uint32_t kFolderCatalogFlag = 1u << 15;
 // The catalog's name (dbTokenText of a catalog token).
 constexpr uint32_t fieldCatalogName = 101;
-// The protection word of a catalog that can be written.
+// The protection words of a catalog that can be written and of one that cannot.
 constexpr int32_t kWritable = 4;
+constexpr int32_t kReadOnly = 2;
+// The log line of the content report.
+constexpr int kContentReportLine = 1039;
 // The 32-bit form holds files up to this size.
 constexpr uint64_t kLargest32BitFile = 4200000000ull;
 // The new-location prompt of "Make Catalog(s) an HDD folder".
@@ -241,6 +249,58 @@ uint8_t processAttributes(uint32_t, const actTarget&) {
   return 1;
 }
 
+// "Check Catalog content": the selected catalog's count report (an item's
+// catalog's; an album's counts for an album), logged and shown. Reached by
+// its key ("C" held) the left Alt makes the count thorough and Shift
+// repairs; from the menu either Shift makes it thorough and the right Shift
+// repairs. The repairs: the catalog marked for a thorough update when the
+// count suggests it (or the right Shift is held), its protection made to
+// follow whether its file can be written, and a UUID that is not unique
+// replaced unless the catalog is locked.
+uint8_t checkContent(uint32_t, const actTarget&) {
+  const Token t = dbgSelectedToken(true);
+  if (t.kind == tokenKindAlbum) {
+    uiUp().waitCursor(true);
+    strBlock report = sfAlbumSummaryText(sfAlbumSummary(t));
+    uiUp().waitCursor(false);
+    dbgShowText(report, kContentReportLine);
+    return 1;
+  }
+  if (t.kind != tokenKindCatalog && t.kind != tokenKindItem) {
+    dspBeep(dspSoundFailure);
+    return 1;
+  }
+  uint32_t held = 0;
+  dbgKeysHeld(&held);
+  const bool shift = held & (pf::keyLeftShift | pf::keyRightShift), rightShift = held & pf::keyRightShift;
+  const bool byKey = keyTrackerIsDown(Qt::Key_C) || keyTrackerIsDown(Qt::Key_3);
+  const bool thorough = byKey ? (held & pf::keyAlt) != 0 : shift;
+  const bool repair = byKey ? shift : rightShift;
+  const uint32_t cat = t.id2;
+  uiUp().waitCursor(true);
+  catStats s{};
+  const statusCode st = dbCatInfo(cat, &s, thorough);
+  strBlock report{};
+  if (st == stOk) catCntReport(&report, s, 0);
+  if (st == stOk && thorough && repair) {
+    if (s.previewsSuggested || rightShift) {
+      dbCatSetIncomplete(cat);
+      strAppendView(&report, u"\nCatalog was marked for repair/thoroughUpdate.");
+    }
+    strBlock file = dbCatFilePath(cat);
+    const bool writable = feCanWrite(file, true);
+    memFreeDA(&file);
+    const int32_t protection = dbCatProtection(cat);
+    if (writable && protection == kReadOnly) dbSetCatProtection(cat, false);
+    else if (!writable && protection == kWritable) dbSetCatProtection(cat, true);
+    if (s.uuidNotUnique && !dbTokenIsLocked(t)) dbAssignCatUUID(cat, true);
+  }
+  uiUp().waitCursor(false);
+  if (st == stOk) dbgShowText(report, kContentReportLine);
+  else memFreeDA(&report);
+  return 1;
+}
+
 // "Export Catalog": a catalog, or one of its folders (its top too).
 uint8_t exportCatalog(uint32_t, const actTarget&) {
   const Token t = dbgSelectedToken(false);
@@ -260,7 +320,7 @@ uint8_t saveInFormat(uint32_t command, const actTarget&) {
   const Token t = dbgSelectedToken(false);
   catSummary s{};
   if (t.kind != tokenKindCatalog || dbCatSummary(t.id2, &s) != stOk || dbCatProtection(t.id2) != kWritable) return 1;
-  const bool to32 = command == 47411;
+  const bool to32 = command == dbgCmdSaveCatalog32;
   if (to32 ? (s.format != catFormat64 || s.fileSize >= kLargest32BitFile) : s.format == catFormat64) return 1;
   dbCatMarkChanged(t.id2, catChangedHeader | catChangedTexts);
   if (to32) dbsc(t.id2, nullptr);
@@ -271,7 +331,7 @@ uint8_t saveInFormat(uint32_t command, const actTarget&) {
 
 uint8_t removeNameEntry(uint32_t command, const actTarget&) {
   const Token t = dbgSelectedToken(false);
-  if (t.kind == tokenKindCatalog) dbDeleteCatNameEntry(t.id2, command == 47413 ? ceVolumePath3 : cePreferredPath);
+  if (t.kind == tokenKindCatalog) dbDeleteCatNameEntry(t.id2, command == dbgCmdRemovePerformanceStats ? ceVolumePath3 : cePreferredPath);
   return 1;
 }
 
@@ -295,15 +355,16 @@ uint8_t graphTest(uint32_t, const actTarget&) {
 }
 
 constexpr actCommand kCommands[] = {
-    {47000, 0, "debug.statisticsGraph", graphTest},
-    {47400, 0, "debug.makeCatalogOptical", makeOptical},
-    {47401, 0, "debug.makeCatalogFolder", makeFolder},
-    {47403, 0, "debug.testCatalogs", testCatalogs},
-    {47404, 0, "debug.newTemporaryCatalog", newTestCatalog},
-    {47409, 0, "debug.processCatalogAttributes", processAttributes},
-    {47410, 0, "debug.exportCatalog", exportCatalog},
-    {47411, 47412, "debug.saveCatalogInFormat", saveInFormat},
-    {47413, 47414, "debug.removeCatalogNameEntry", removeNameEntry},
+    {dbgCmdStatisticsGraph, 0, "debug.statisticsGraph", graphTest},
+    {dbgCmdMakeCatalogOptical, 0, "debug.makeCatalogOptical", makeOptical},
+    {dbgCmdMakeCatalogFolder, 0, "debug.makeCatalogFolder", makeFolder},
+    {dbgCmdTestCatalogs, 0, "debug.testCatalogs", testCatalogs},
+    {dbgCmdNewTemporaryCatalog, 0, "debug.newTemporaryCatalog", newTestCatalog},
+    {dbgCmdCheckCatalogContent, 0, "debug.checkCatalogContent", checkContent},
+    {dbgCmdProcessAttributes, 0, "debug.processCatalogAttributes", processAttributes},
+    {dbgCmdExportCatalog, 0, "debug.exportCatalog", exportCatalog},
+    {dbgCmdSaveCatalog32, dbgCmdSaveCatalog64, "debug.saveCatalogInFormat", saveInFormat},
+    {dbgCmdRemovePerformanceStats, dbgCmdRemovePreferredPath, "debug.removeCatalogNameEntry", removeNameEntry},
 };
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 struct actCommand;
 
-// The table of the commands (47000, 47400, 47401, 47403, 47404, 47409 to 47414).
+// The table of the commands (47000, 47400, 47401, 47403, 47404, 47406, 47409 to 47414).
 const actCommand* dbgCatalogCommands(size_t* count);
 
 // The catalog export of "Export Catalog" (catalog, item id 0 or a folder's),

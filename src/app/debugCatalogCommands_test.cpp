@@ -19,6 +19,8 @@
 #include "uiservices/progress.h"
 #include "system/fileEngine.h"
 #include "uiservices/display.h"
+#include "uiservices/keyTracker.h"
+#include "resources/commandIds.h"
 
 namespace {
 
@@ -230,6 +232,73 @@ TEST_F(debugCatalogs, TheExportAndTheTestCatalogs) {
   }));
   tree->setCurrentIndex(folder);
   testui::saveScreenshot(w_.get(), "debugTestCatalogsInTheTree");
+}
+
+}  // namespace
+
+namespace {
+
+// "Check Catalog content" by its key: Alt+C shows the count report and
+// changes nothing; Alt+Shift+C with the right Shift held also repairs: the
+// catalog is marked for a thorough update and, its file no longer writable,
+// becomes read-only. From the menu without Shift it only reports.
+TEST_F(debugCatalogs, TheContentCheckReportsByItsKeyAndRepairsWithShift) {
+  keyTrackerInstall();  // as the program's start does: the key of the command
+  const uint32_t cat = catalogShown(writeTree());
+  ASSERT_NE(cat, 0u);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w_.get(), 20000));
+  ASSERT_EQ(dbgSelectedToken(true).kind, tokenKindCatalog);
+  ASSERT_EQ(dbCatProtection(cat), 4);
+  std::vector<QString> reports;
+  auto answer = [&] {
+    testui::clickWhenShown(
+        "messageBox", "ok",
+        [&](QWidget* box) {
+          auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+          reports.push_back(label ? label->text() : QString("(no text)"));
+        },
+        120000);
+  };
+  auto held = [](uint32_t keys) {
+    static uint32_t s_keys;
+    s_keys = keys;
+    dbgSetKeyProbe([](uint32_t* k) {
+      *k = s_keys;
+      return true;
+    });
+  };
+  const std::string file = fileOf(cat);
+  const std::string before = bytesOf(file);
+
+  held(pf::keyAlt);
+  answer();
+  QTest::keyClick(w_.get(), Qt::Key_C, Qt::AltModifier);
+  ASSERT_TRUE(until([&] { return reports.size() == 1; }, 120000));
+  EXPECT_FALSE(reports[0].isEmpty());
+  EXPECT_FALSE(reports[0].contains("marked for repair"));
+  EXPECT_FALSE(dbCatOptionBit(cat, catOptIncomplete));
+  EXPECT_EQ(dbCatProtection(cat), 4);
+  EXPECT_EQ(dbCatChangedFlags(cat), 0);
+
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  held(pf::keyAlt | pf::keyLeftShift | pf::keyRightShift);
+  answer();
+  QTest::keyClick(w_.get(), Qt::Key_C, Qt::AltModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(until([&] { return reports.size() == 2; }, 120000));
+  EXPECT_TRUE(reports[1].endsWith("Catalog was marked for repair/thoroughUpdate.")) << reports[1].toStdString();
+  EXPECT_TRUE(dbCatOptionBit(cat, catOptIncomplete));
+  EXPECT_EQ(dbCatProtection(cat), 2) << "its file cannot be written";
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(bytesOf(file), before) << "nothing saved";
+
+  // From the menu, the left Alt and no Shift: a report alone.
+  held(pf::keyAlt);
+  answer();
+  run(dbgCmdCheckCatalogContent);
+  ASSERT_TRUE(until([&] { return reports.size() == 3; }, 120000));
+  EXPECT_FALSE(reports[2].contains("marked for repair"));
+  EXPECT_EQ(dbCatProtection(cat), 2);
+  dbgSetKeyProbe(nullptr);
 }
 
 }  // namespace

@@ -25,7 +25,6 @@
 #include "core/stringEngine.h"
 #include "core/upcalls.h"
 #include "database/dbCatChecks.h"
-#include "database/dbCatStats.h"
 #include "database/dbCatValues.h"
 #include "database/tokenEngine.h"
 #include "frame/mainMenu/mainMenuState.h"
@@ -242,22 +241,6 @@ namespace {
 uint32_t selectedCatalog() {
   const Token t = dbgSelectedToken(true);
   return t.kind == tokenKindCatalog || t.kind == tokenKindItem ? t.id2 : 0xFFFFFFFFu;
-}
-
-void checkCatalogContent() {
-  const uint32_t cat = selectedCatalog();
-  if (cat == 0xFFFFFFFFu) {
-    uiUp().beep(0);
-    return;
-  }
-  uiUp().waitCursor(true);
-  catStats s{};
-  const statusCode st = dbCatInfo(cat, &s, shiftHeld());
-  strBlock report{};
-  if (st == stOk) catCntReport(&report, s, 0);
-  uiUp().waitCursor(false);
-  if (st == stOk) dbgShowText(report, 1039);
-  else memFreeDA(&report);
 }
 
 void matchCatalogVolume() {
@@ -533,7 +516,6 @@ constexpr actCommand kDebugCommands[] = {
     {47292, 0, "debug.gatherKeywords", gatherKeywords},
     {47402, 0, "debug.newCatalogUuid", newUuid},
     {47405, 0, "debug.blobRelief", toggle},
-    {47406, 0, "debug.checkCatalogContent", plain<checkCatalogContent>},
     {47407, 0, "debug.checkCatalogBlobs", checkBlobs},
     {47408, 0, "debug.matchCatalogVolume", plain<matchCatalogVolume>},
     {47444, 0, "debug.trailingNuls", trailingNuls},

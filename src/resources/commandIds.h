@@ -267,3 +267,20 @@ enum : uint32_t {
   geoCmdPlaceFirst = 45600,
   geoCmdPlaceLast = 45799,
 };
+
+// The debug menu's catalog maintenance commands and its graph test
+// (app/debugCatalogCommands.h).
+enum : uint16_t {
+  dbgCmdStatisticsGraph = 47000,     // "Reset default values": the statistics graph test
+  dbgCmdMakeCatalogOptical = 47400,  // "Make Catalog(s) a CD-ROM"
+  dbgCmdMakeCatalogFolder = 47401,   // "Make Catalog(s) an HDD folder"
+  dbgCmdTestCatalogs = 47403,        // (no item) the 20,000 test catalogs
+  dbgCmdNewTemporaryCatalog = 47404, // (no item) a new catalog of nothing
+  dbgCmdCheckCatalogContent = 47406, // "Check Catalog content\tAlt+C"
+  dbgCmdProcessAttributes = 47409,   // "Process Catalog Attributes"
+  dbgCmdExportCatalog = 47410,       // "Export Catalog"
+  dbgCmdSaveCatalog32 = 47411,       // "Save Catalog as Tansley (std)"
+  dbgCmdSaveCatalog64 = 47412,       // "Save Catalog as Tansley64 (xcf)"
+  dbgCmdRemovePerformanceStats = 47413,
+  dbgCmdRemovePreferredPath = 47414,
+};

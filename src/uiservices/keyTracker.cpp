@@ -62,11 +62,14 @@ void addHeld(Qt::KeyboardModifiers m) {
 
 bool keyTracker::eventFilter(QObject* watched, QEvent* e) {
   const QEvent::Type t = e->type();
-  if (t == QEvent::KeyPress || t == QEvent::KeyRelease) {
+  // A key that a shortcut takes comes as its shortcut override alone, not
+  // as a press: the override counts as the press, so that the shortcut's
+  // command sees the key held.
+  if (t == QEvent::KeyPress || t == QEvent::KeyRelease || t == QEvent::ShortcutOverride) {
     auto* k = static_cast<QKeyEvent*>(e);
     // An event reaches the filter once per object it travels through; the
     // held set does not mind counting it again.
-    const bool press = t == QEvent::KeyPress;
+    const bool press = t != QEvent::KeyRelease;
     const uint32_t bit = modifierBit(k->key(), k->nativeScanCode());
     if (bit) {
       if (press) g_modifiers.fetch_or(bit);
