@@ -239,10 +239,11 @@ TEST_F(debugCatalogs, TheExportAndTheTestCatalogs) {
 namespace {
 
 // "Check Catalog content" by its key: Alt+C shows the count report and
-// changes nothing; Alt+Shift+C with the right Shift held also repairs: the
-// catalog is marked for a thorough update and, its file no longer writable,
-// becomes read-only. From the menu without Shift it only reports.
-TEST_F(debugCatalogs, TheContentCheckReportsByItsKeyAndRepairsWithShift) {
+// changes nothing (Alt+Shift+C is the collections pane's). From the menu with
+// the right Shift held it also repairs: the catalog is marked for a thorough
+// update and, its file no longer writable, becomes read-only; from the menu
+// without Shift it only reports.
+TEST_F(debugCatalogs, TheContentCheckReportsByItsKeyAndRepairsWithTheRightShift) {
   keyTrackerInstall();  // as the program's start does: the key of the command
   const uint32_t cat = catalogShown(writeTree());
   ASSERT_NE(cat, 0u);
@@ -281,9 +282,9 @@ TEST_F(debugCatalogs, TheContentCheckReportsByItsKeyAndRepairsWithShift) {
   EXPECT_EQ(dbCatChangedFlags(cat), 0);
 
   std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
-  held(pf::keyAlt | pf::keyLeftShift | pf::keyRightShift);
+  held(pf::keyRightShift);
   answer();
-  QTest::keyClick(w_.get(), Qt::Key_C, Qt::AltModifier | Qt::ShiftModifier);
+  run(dbgCmdCheckCatalogContent);
   ASSERT_TRUE(until([&] { return reports.size() == 2; }, 120000));
   EXPECT_TRUE(reports[1].endsWith("Catalog was marked for repair/thoroughUpdate.")) << reports[1].toStdString();
   EXPECT_TRUE(dbCatOptionBit(cat, catOptIncomplete));
@@ -291,7 +292,7 @@ TEST_F(debugCatalogs, TheContentCheckReportsByItsKeyAndRepairsWithShift) {
   std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(bytesOf(file), before) << "nothing saved";
 
-  // From the menu, the left Alt and no Shift: a report alone.
+  // From the menu with the left Alt and no Shift: a report alone.
   held(pf::keyAlt);
   answer();
   run(dbgCmdCheckCatalogContent);
