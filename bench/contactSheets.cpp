@@ -105,12 +105,7 @@ bool ready(benchmark::State& state) {
   return true;
 }
 
-std::string freshTarget(const char* name) {
-  const std::string dir = setUp().base + "/" + name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+std::string freshTarget(const char* name) { return benchEmptyFolder(setUp().base, name); }
 
 // The sheet's size for the clip's frames of 320 pixels.
 std::pair<int, int> sheetSize() {

@@ -74,12 +74,7 @@ bool ready(benchmark::State& state) {
   return true;
 }
 
-std::string freshTarget(const char* name) {
-  const std::string dir = setUp().base + "/" + name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+std::string freshTarget(const char* name) { return benchEmptyFolder(setUp().base, name); }
 
 // Whether every file arrived in the folder with its size.
 bool allCopied(const std::string& dir) {

@@ -42,3 +42,13 @@ inline std::string benchTempFolder(const std::string& prefix, std::string base =
   made.push_back(path);
   return path;
 }
+
+// The folder name below base, emptied (made when missing): where a round
+// puts what it makes.
+inline std::string benchEmptyFolder(const std::string& base, const char* name) {
+  const std::string dir = base + "/" + name;
+  std::error_code e;
+  std::filesystem::remove_all(dir, e);
+  std::filesystem::create_directories(dir, e);
+  return dir;
+}
