@@ -19,6 +19,7 @@
 #include "app/mainMap.h"
 #include "findui/map/mapPane.h"
 #include "findui/map/model/mapView.h"
+#include "tools/exiftoolEngine.h"
 #include "uiservices/progress.h"
 #include "uiservices/progressDialog.h"
 
@@ -297,6 +298,45 @@ TEST_F(fileChanges, GeotaggingFromTheMapPinAsksBeforeWritingOverAPosition) {
   ASSERT_EQ(questions, 2);
   EXPECT_TRUE(until([&] { return latitudes() == std::vector<std::string>(2, "35.25"); }, 120000));
   EXPECT_EQ(tagValues(dir, "-GPSLongitude"), std::vector<std::string>(2, "139.5"));
+}
+
+// "GeoTag with current RorOdoved location" with a position the RorOdoved
+// shows (a fake of its position): asked first, as one photo has a position
+// already; No keeps both files, Yes writes the position into both.
+TEST_F(fileChanges, GeotaggingFromTheRorOdovedAsksBeforeWritingItsPosition) {
+  const std::string dir = uprightJpegs(1);
+  testenv::run({"convert", "-size", "64x48", "gradient:green-white", dir + "/p01.jpg"});
+  mainRegisterMap();
+  auto w = selecting(dir, 2);
+  ASSERT_NE(w, nullptr);
+  xftGeotagHooks shown{};
+  shown.currentPosition = [](geoPosition* out) {
+    *out = geoPosition{};
+    out->latitude = 51.125;
+    out->longitude = 7.5;
+    return true;
+  };
+  xftSetGeotagHooks(&shown);
+  QAction* tag = uiCommandAction(cmdGeotagMapWindow);
+  ASSERT_NE(tag, nullptr);
+  tag->setEnabled(true);  // the menus' state is not what this test is about
+  ASSERT_EQ(wmActivateView(tlvListOfWidget(list_)), stOk);
+  const auto latitudes = [&] { return tagValues(dir, "-GPSLatitude"); };
+  int questions = 0;
+  const auto answer = [&](const char* button) {
+    testui::clickWhenShown("messageBox", button, [&](QWidget*) { ++questions; }, 60000);
+  };
+  answer("no");
+  tag->trigger();
+  ASSERT_EQ(questions, 1);
+  testui::pumpUntil([] { return false; }, 300);
+  EXPECT_EQ(latitudes(), std::vector<std::string>{"48.5"}) << "No wrote nothing";
+  answer("yes");
+  tag->trigger();
+  ASSERT_EQ(questions, 2);
+  EXPECT_TRUE(until([&] { return latitudes() == std::vector<std::string>(2, "51.125"); }, 120000));
+  EXPECT_EQ(tagValues(dir, "-GPSLongitude"), std::vector<std::string>(2, "7.5"));
+  xftSetGeotagHooks(nullptr);
 }
 
 }  // namespace

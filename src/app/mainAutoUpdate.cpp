@@ -1,6 +1,7 @@
 #include "app/mainAutoUpdate.h"
 
 
+#include <algorithm>
 #include <vector>
 
 #include "app/appManager.h"
@@ -60,12 +61,19 @@ uint8_t mainAutoUpdateToken(const Token& t) {
     dspAupdOpen(false);
     return 1;
   }
-  DA one{};
-  memInitDA(&one, sizeof(Token), 1, false);
-  memAppendDA(&one, &t);
-  aupdAddItems(&one);
-  memFreeDA(&one);
+  return mainAutoUpdateCatalogs({t});
+}
+
+uint8_t mainAutoUpdateCatalogs(const std::vector<Token>& tokens) {
+  if (tokens.empty() ||
+      !std::all_of(tokens.begin(), tokens.end(), [](const Token& t) { return t.kind == tokenKindCatalog; }))
+    return 0;
+  DA list{};
+  memInitDA(&list, sizeof(Token), tokens.size(), false);
+  for (const Token& t : tokens) memAppendDA(&list, &t);
+  aupdAddItems(&list);
+  memFreeDA(&list);
   dspAupdOpen(true);
-  dspAupdSelectToken(t);
+  dspAupdSelectToken(tokens.front());
   return 1;
 }

@@ -3,6 +3,7 @@
 // commands that open it and its reopening at start.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/token.h"
 #include "resources/commandIds.h"
@@ -20,4 +21,7 @@ uint8_t mainAutoUpdateCommand(uint16_t command);
 // 40118 on the token: a catalog is listed and its row selected; for any
 // other token the window only opens. 1.
 uint8_t mainAutoUpdateToken(const Token& t);
+// 40118 on a list's selection: catalogs alone are listed, the window opens
+// with the first one's row selected: 1; any other selection: 0, nothing done.
+uint8_t mainAutoUpdateCatalogs(const std::vector<Token>& tokens);
 

@@ -135,6 +135,28 @@ TEST(Commands, TheModulesRegisterTheirCommandsOnce) {
   EXPECT_NE(actHandlerOf(cmdDelete, actContext::tree), nullptr);
 }
 
+// Every command that the list panes' menus and their submenus hand to the
+// shell has a handler of the list itself (the tree's handler does not
+// serve a list), apart from the label edits, which the list carries out
+// after the shell's check, and the commands that come with their issues.
+TEST(Commands, TheListContextCarriesEveryCommandOfTheListMenus) {
+  amRegisterCommands();
+  const std::vector<std::pair<uint32_t, uint32_t>> ranges = {
+      {1100, 1115},   {39921, 39922}, {45400, 45400}, {40005, 40005}, {40107, 40107}, {40009, 40015},
+      {40020, 40021}, {40027, 40027}, {40034, 40036}, {40039, 40039}, {40041, 40042}, {40047, 40047},
+      {40048, 40048}, {40050, 40052}, {40066, 40066}, {40090, 40090}, {40098, 40098}, {40102, 40102},
+      {40108, 40108}, {40118, 40118}, {40123, 40127}, {40129, 40130}, {40132, 40132}, {40147, 40150},
+      {40156, 40156}, {40158, 40158}, {40178, 40179}, {41140, 41142}, {44000, 44018}, {44351, 44351},
+      {45001, 45007}, {45101, 45104}, {45107, 45107}, {45151, 45164}, {45166, 45169}, {45171, 45176},
+      {45201, 45204}, {45251, 45255}, {45301, 45307}, {45333, 45338}, {45501, 45506}, {45701, 45704},
+      {45800, 45899}, {47421, 47421}};
+  std::string missing;
+  for (const auto& [first, last] : ranges)
+    for (uint32_t c = first; c <= last; ++c)
+      if (c != cmdRename && !actHandlerOf(c, actContext::list) && !actComing(c)) missing += " " + std::to_string(c);
+  EXPECT_EQ(missing, "") << "list commands without a list handler";
+}
+
 }  // namespace
 
 #include <QApplication>

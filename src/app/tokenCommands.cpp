@@ -38,6 +38,7 @@
 #include "frame/menus/columnEditMenus.h"
 #include "frame/submenus/submenus.h"
 #include "generatorlink/writeback/writeBack.h"
+#include "inspector/ispSave.h"
 #include "prefs/optionIds.h"
 #include "readers/image/gpsEarth.h"
 #include "catalogmedia/gpsKmz.h"
@@ -508,6 +509,19 @@ uint8_t liTree(uint32_t command, const actTarget& a) {
   return actRun(command == cmdNewCatalogFolderHere ? uint32_t(cmdNewCatalogFolder) : command, tree);
 }
 
+// "&Update" of several rows: their catalogs and catalog folders one after
+// another; one row as the tree updates it.
+uint8_t liUpdate(uint32_t command, const actTarget& a) {
+  const tlvSelection& s = selectionOf(a);
+  if (s.tokens.size() < 2) return liTree(command, a);
+  DA list = amTokenList(s.tokens);
+  scnUec(&list, false, false, false, false, scnSettingsAsPrefs, nullptr);
+  memFreeDA(&list);
+  return 1;
+}
+
+uint8_t liAutoUpdate(uint32_t, const actTarget& a) { return mainAutoUpdateCatalogs(selectionOf(a).tokens); }
+
 uint8_t liShowInCatalog(uint32_t, const actTarget& a) {
   const Token normal = normalOf(a);
   if (!tokenIsValidKind(normal)) return 0;
@@ -637,7 +651,10 @@ uint8_t liShowParent(uint32_t command, const actTarget& a) {
 }
 
 uint8_t liLabel(uint32_t command, const actTarget& a) {
-  for (const Token& t : selectionOf(a).tokens) tokenSetLabel(t, int32_t(command - dspCmdLabelNone));
+  const tlvSelection& s = selectionOf(a);
+  for (const Token& t : s.tokens) tokenSetLabel(t, int32_t(command - dspCmdLabelNone));
+  // The inspector shows the labels of several rows from its own copy.
+  if (s.tokens.size() > 1) ispRefresh(false);
   return 1;
 }
 
@@ -680,8 +697,8 @@ constexpr actCommand kTreeCommands[] = {
 constexpr actCommand kListCommands[] = {
     {cmdNewCatalogFolder, 0, "catalog.newFolder", liTree},
     {cmdNewCatalogFolderHere, 0, "catalog.newFolder", liTree},
-    {cmdUpdate, 0, "catalog.update", liTree},
-    {cmdAutoUpdateCatalog, 0, "catalog.autoUpdate", liTree},
+    {cmdUpdate, 0, "catalog.update", liUpdate},
+    {cmdAutoUpdateCatalog, 0, "catalog.autoUpdate", liAutoUpdate},
     {cmdShowCatalogFile, 0, "catalog.showFile", liTree},
     {cmdShowInCatalog, 0, "item.showInCatalog", liShowInCatalog},
     {cmdExport, 0, "file.export", liExport},
@@ -740,8 +757,30 @@ uint8_t amTokenCommand(uint32_t paneId, uint32_t command, const tlvSelection& se
   return actRun(command, actTarget{actContext::tree, paneId, viewId, &selection, Token{}});
 }
 
+uint8_t amRenameCheck(uint32_t command, const tlvSelection& selection) {
+  const bool always = optGetBool(prfAlwaysRenameLinkedFiles) != 0;
+  const Token& f = selection.first;
+  if (command == cmdRename && (!always || (f.kind != tokenKindItem && f.kind != tokenKindFoundItem))) return 0;
+  Token first = f;
+  const Token normal = tokenNormalize(first, true);
+  const Token n = normal.kind ? normal : first;
+  if ((n.kind != tokenKindItem && n.kind != tokenKindCatalog) || !dbGetCatPtr(n.id2)) return 0;
+  if (dbCatOnline(n.id2, false)) return 0;
+  // An offline catalog's volume may still be found on this computer (its
+  // medium in another drive, a share mounted elsewhere); nobody is asked.
+  Token catalog{tokenKindCatalog, n.id1, n.id2, tokenNoId, 0};
+  statusCode found = stOk;
+  strBlock path = drveGtlfp(&catalog, false, false, 0, &found, nullptr, false, false);
+  memFreeDA(&path);
+  if (found == stOk) return 0;
+  return command == cmdRenameWithFile && always ? 0 : 1;
+}
+
 uint8_t amListCommand(uint32_t paneId, uint32_t command, const tlvSelection& selection, const Token& parent,
                       uint32_t viewId) {
   amRegisterCommands();
+  // Renaming is the list's own label edit; the shell only says whether it
+  // may start.
+  if (command == cmdRename || command == cmdRenameWithFile) return amRenameCheck(command, selection);
   return actRun(command, actTarget{actContext::list, paneId, viewId, &selection, parent});
 }

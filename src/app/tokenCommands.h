@@ -63,6 +63,15 @@ statusCode amDeleteTokens(uint32_t command, const Token& t, const std::vector<To
 // updating, deleting and removing, a new album from the selection, labels,
 // ratings, copying and pasting geotags, the stored catalog settings, the
 // Copy popup, and the rotations, metadata updates and write-backs of the
-// main menu. 1 when taken; 0 leaves the command to the list.
+// main menu. 1 when taken; 0 leaves the command to the list (for the rename
+// commands: the list starts editing the row's label, amRenameCheck).
 uint8_t amListCommand(uint32_t paneId, uint32_t command, const tlvSelection& selection, const Token& parent,
                       uint32_t viewId);
+// Whether a list may start renaming its first selected row for "&Rename"
+// (40007) or "Rename item and original file" (40128): 0 lets it edit the
+// label (for an item while the option to rename linked files is on, and for
+// 40128, the file is renamed with it), 1 leaves the row as it is. "&Rename"
+// of anything but an item or found item, or with that option off, renames in
+// the catalog only: 0. Otherwise the item's volume must be online or found
+// on this computer; when it is not, 40128 still edits while the option is on.
+uint8_t amRenameCheck(uint32_t command, const tlvSelection& selection);

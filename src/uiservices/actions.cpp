@@ -56,7 +56,6 @@ bool overlaps(const std::map<uint32_t, row>& rows, uint32_t first, uint32_t last
 // (175, 176). A row leaves when its command gets its handler.
 constexpr actComingRow kComing[] = {
     {40005, 0, 164, "New Catalog Folder"},
-    {40021, 0, 164, "Show Catalogs' Properties"},
     {40048, 0, 164, "Upload to Locr"},
     {40054, 0, 164, "Clear results"},
     {40059, 0, 164, "Edit"},
