@@ -1,0 +1,182 @@
+// Showing a folder of 100,000 items in the item list as a click in the tree
+// does (amShowTokenInList: its items listed from the catalog, the list
+// filled through the window manager, the status counts and the info bar
+// following), beside the list's own fill of the same tokens (tlvClear and
+// tlvSetItems, listed once before the rounds). Each change goes from the
+// catalog (one row: the folder) to the folder and back, so that both fills
+// are fresh changes of contents. The folder is the one folder of a
+// generated catalog (the seeded generator of the tests); the set-up and the
+// rows shown are checked.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/appManager.h"
+#include "benchFolder.h"
+#include "catalogGenerator.h"
+#include "catalogfiles/catalogFile.h"
+#include "core/upcalls.h"
+#include "database/database.h"
+#include "database/dbItemTree.h"
+#include "database/dbUnload.h"
+#include "database/tokenEngine.h"
+#include "dbCatalogs.h"
+#include "generator/fnkOptions.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "ratios.h"
+#include "startup/programStart.h"
+#include "system/fileTypeEngine.h"
+#include "views/panes/windowPanes.h"
+#include "views/token/tokenListView.h"
+#include "views/window/windowLayout.h"
+#include "views/window/windowManager.h"
+
+namespace {
+
+const uint64_t kItems = benchSize<uint64_t>(100000, 500);
+
+struct fixture {
+  std::unique_ptr<QMainWindow> main;
+  Token catalog{}, folder{};
+  DA catalogRows{}, folderRows{};
+  uint32_t list = 0;
+  std::string error;
+
+  fixture() {
+    const std::string home = benchTempFolder("orvisto-bench-show-");
+    if (home.empty()) std::abort();
+    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+    programRegister(programKind::orvisto);
+    optSetInt(prfLoggingLevel, 0);
+    lsRegisterHooks();
+    std::filesystem::create_directories(home + "/catalogs");
+    dbInitCatList();
+    dbInitCatFldList();
+    dbTestRootFolder(home + "/catalogs");
+    // One folder below the catalog's top holding every file.
+    genCatalogSpec spec;
+    spec.files = kItems;
+    spec.depth = 1;
+    spec.fanOut = 1;
+    const genCatalog g = genMakeCatalog(spec);
+    CatHeader* h = dbGetCatPtr(g.catalogId);
+    if (!h || g.folders != 1) {
+      error = "no generated catalog of one folder";
+      return;
+    }
+    // The generator leaves a folder's child count (the walk's bound) at 0.
+    auto* top = static_cast<itemInfo*>(memAtDA(&h->itemTable, 0));
+    top->typeCode = uint32_t(g.files);
+    catalog = Token{tokenKindCatalog, h->parentFolderId, g.catalogId, tokenNoId, 0};
+    folder = tokenItem(g.catalogId, top->itemId);
+    dbListItemChildren(g.catalogId, 0, &catalogRows, childrenAll);
+    dbListItemChildren(g.catalogId, top->itemId, &folderRows, childrenAll);
+    if (catalogRows.count != 1 || folderRows.count != kItems) {
+      error = "the catalog lists " + std::to_string(catalogRows.count) + " rows, its folder " +
+              std::to_string(folderRows.count);
+      return;
+    }
+    static shellUpcalls ui{};
+    ui.postMessage = shellUp().postMessage;
+    ui.onUiThread = [] { return true; };
+    setShellUpcalls(&ui);
+    main = std::make_unique<QMainWindow>();
+    auto* host = new QWidget;
+    main->setCentralWidget(host);
+    main->resize(1000, 700);
+    wmInit(main.get());
+    wmSetSlotHost(host);
+    if (wmCreatePane(paneItemList, 0, nullptr, nullptr) != stOk) {
+      error = "no item list";
+      return;
+    }
+    main->show();
+    wmLayout();
+    list = uint32_t(wmPaneViewId(paneItemList));
+  }
+};
+
+std::unique_ptr<fixture>& made() {
+  static std::unique_ptr<fixture> f;
+  return f;
+}
+fixture& data() {
+  if (!made()) made() = std::make_unique<fixture>();
+  return *made();
+}
+
+void tearDown() {
+  if (!made()) return;
+  for (const wmWinInfo& r : wmAllWindows()) wmCloseWindow(r.windowNumber, 0);
+  wmFree();
+  made()->main.reset();
+  memFreeDA(&made()->catalogRows);
+  memFreeDA(&made()->folderRows);
+  made().reset();
+  dbReleaseAllCatalogs();
+  lsReleaseStorage();
+  ftRelease();
+  optReleaseRecord();
+  fnkOptionsRelease();  // read by the picture layer the start registered
+}
+
+// The list must hold the folder's rows after a change to it.
+bool folderShown(const fixture& f) { return tlvTokenCount(f.list) == f.folderRows.count; }
+
+void BM_showTokenInList(benchmark::State& state) {
+  fixture& f = data();
+  if (!f.error.empty()) {
+    state.SkipWithError(f.error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    Token there = f.folder, back = f.catalog;
+    if (amShowTokenInList(there, false, false, true) != 1) state.SkipWithError("the folder was not shown");
+    state.PauseTiming();
+    if (!folderShown(f)) state.SkipWithError("rows missing");
+    state.ResumeTiming();
+    amShowTokenInList(back, false, false, true);
+  }
+  state.counters["rows"] = double(f.folderRows.count);
+}
+
+// The reference: the list's own fills of the same tokens, listed before.
+void BM_listOnly(benchmark::State& state) {
+  fixture& f = data();
+  if (!f.error.empty()) {
+    state.SkipWithError(f.error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    tlvClear(f.list, false, false, -1);
+    tlvSetItems(f.list, &f.folderRows, &f.folder, false, true);
+    state.PauseTiming();
+    if (!folderShown(f)) state.SkipWithError("rows missing");
+    state.ResumeTiming();
+    tlvClear(f.list, false, false, -1);
+    tlvSetItems(f.list, &f.catalogRows, &f.catalog, false, true);
+  }
+  state.counters["rows"] = double(f.folderRows.count);
+}
+
+}  // namespace
+
+BENCHMARK(BM_showTokenInList)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  bench::rounds(b, 7);
+});
+BENCHMARK(BM_listOnly)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) { bench::rounds(b, 7); });
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int result = bench::runWithRatios(argc, argv, {{"showTokenInList", "BM_showTokenInList", "BM_listOnly"}});
+  tearDown();
+  return result;
+}
