@@ -16,6 +16,7 @@
 #include <string>
 
 #include "benchFolder.h"
+#include "benchItemList.h"
 #include "benchScan.h"
 #include "catalogfiles/catalogFile.h"
 #include "core/upcalls.h"
@@ -52,17 +53,7 @@ struct fixture {
   std::string error;
 
   fixture() {
-    const std::string home = benchTempFolder("orvisto-bench-contents-");
-    if (home.empty()) std::abort();
-    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
-    programRegister(programKind::orvisto);
-    optSetInt(prfLoggingLevel, 0);
-    lsRegisterHooks();
-    std::filesystem::create_directories(home + "/catalogs");
-    dbInitCatList();
-    dbInitCatFldList();
-    dbTestRootFolder(home + "/catalogs");
+    const std::string home = benchListHome("orvisto-bench-contents-");
     const std::string volume = home + "/volume";
     for (const char* sub : {"first", "second"}) {
       std::filesystem::create_directories(volume + "/" + sub);
@@ -71,12 +62,6 @@ struct fixture {
     }
     const uint32_t cat = benchScanFolder(volume, ORV_FENNICK_PATH, &error);
     if (!cat) return;
-    // The scan is over: the benchmark's thread is the user-interface thread
-    // of the window manager from here on.
-    static shellUpcalls ui{};
-    ui.postMessage = shellUp().postMessage;
-    ui.onUiThread = [] { return true; };
-    setShellUpcalls(&ui);
     DA top{};
     dbListItemChildren(cat, 0, &top, childrenAll);
     if (top.count != 2) {
@@ -90,19 +75,11 @@ struct fixture {
       if (items[f].count != uint64_t(kFilesAFolder)) error = "a folder lists " + std::to_string(items[f].count);
     }
     memFreeDA(&top);
-    main = std::make_unique<QMainWindow>();
-    auto* host = new QWidget;
-    main->setCentralWidget(host);
-    main->resize(1000, 700);
-    wmInit(main.get());
-    wmSetSlotHost(host);
-    if (wmCreatePane(paneItemList, 0, nullptr, nullptr) != stOk) {
+    // The scan is over: the benchmark's thread is the user-interface thread.
+    if (!(list = benchItemList(main))) {
       error = "no item list";
       return;
     }
-    main->show();
-    wmLayout();
-    list = uint32_t(wmPaneViewId(paneItemList));
     optSetSaveWatch([] { ++g_writes; });
   }
 };
@@ -119,16 +96,9 @@ fixture& data() {
 // The windows and lists end before the application does.
 void tearDown() {
   if (!made()) return;
-  for (const wmWinInfo& r : wmAllWindows()) wmCloseWindow(r.windowNumber, 0);
-  wmFree();
-  made()->main.reset();
   for (DA& d : made()->items) memFreeDA(&d);
+  benchItemListEnd(made()->main);
   made().reset();
-  dbReleaseAllCatalogs();
-  lsReleaseStorage();
-  ftRelease();
-  optReleaseRecord();
-  fnkOptionsRelease();  // read by the picture layer the start registered
 }
 
 // The changes of contents, told whether the layout is written at every one;

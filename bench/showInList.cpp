@@ -11,30 +11,18 @@
 
 #include <QApplication>
 #include <QMainWindow>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/appManager.h"
-#include "benchFolder.h"
+#include "benchItemList.h"
 #include "catalogGenerator.h"
-#include "catalogfiles/catalogFile.h"
-#include "core/upcalls.h"
 #include "database/database.h"
 #include "database/dbItemTree.h"
-#include "database/dbUnload.h"
 #include "database/tokenEngine.h"
-#include "dbCatalogs.h"
-#include "generator/fnkOptions.h"
-#include "prefs/optionIds.h"
-#include "prefs/options.h"
 #include "ratios.h"
-#include "startup/programStart.h"
-#include "system/fileTypeEngine.h"
 #include "views/panes/windowPanes.h"
 #include "views/token/tokenListView.h"
-#include "views/window/windowLayout.h"
 #include "views/window/windowManager.h"
 
 namespace {
@@ -49,17 +37,7 @@ struct fixture {
   std::string error;
 
   fixture() {
-    const std::string home = benchTempFolder("orvisto-bench-show-");
-    if (home.empty()) std::abort();
-    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
-    programRegister(programKind::orvisto);
-    optSetInt(prfLoggingLevel, 0);
-    lsRegisterHooks();
-    std::filesystem::create_directories(home + "/catalogs");
-    dbInitCatList();
-    dbInitCatFldList();
-    dbTestRootFolder(home + "/catalogs");
+    benchListHome("orvisto-bench-show-");
     // One folder below the catalog's top holding every file.
     genCatalogSpec spec;
     spec.files = kItems;
@@ -83,23 +61,7 @@ struct fixture {
               std::to_string(folderRows.count);
       return;
     }
-    static shellUpcalls ui{};
-    ui.postMessage = shellUp().postMessage;
-    ui.onUiThread = [] { return true; };
-    setShellUpcalls(&ui);
-    main = std::make_unique<QMainWindow>();
-    auto* host = new QWidget;
-    main->setCentralWidget(host);
-    main->resize(1000, 700);
-    wmInit(main.get());
-    wmSetSlotHost(host);
-    if (wmCreatePane(paneItemList, 0, nullptr, nullptr) != stOk) {
-      error = "no item list";
-      return;
-    }
-    main->show();
-    wmLayout();
-    list = uint32_t(wmPaneViewId(paneItemList));
+    if (!(list = benchItemList(main))) error = "no item list";
   }
 };
 
@@ -114,17 +76,10 @@ fixture& data() {
 
 void tearDown() {
   if (!made()) return;
-  for (const wmWinInfo& r : wmAllWindows()) wmCloseWindow(r.windowNumber, 0);
-  wmFree();
-  made()->main.reset();
   memFreeDA(&made()->catalogRows);
   memFreeDA(&made()->folderRows);
+  benchItemListEnd(made()->main);
   made().reset();
-  dbReleaseAllCatalogs();
-  lsReleaseStorage();
-  ftRelease();
-  optReleaseRecord();
-  fnkOptionsRelease();  // read by the picture layer the start registered
 }
 
 // The list must hold the folder's rows after a change to it.
