@@ -28,7 +28,10 @@ inline void chooseWhenShown(uint32_t command) {
       QStringList texts;
       for (QAction* a : menu->actions()) texts << a->text() + (a->isEnabled() ? "" : " (greyed)");
       ADD_FAILURE() << "no enabled entry for " << command << " in " << texts.join(" | ").toStdString();
-      menu->close();
+      // Every open popup closes, the outer ones too: each runs its own loop
+      // until it closes.
+      for (int open = 0; open < 16 && QApplication::activePopupWidget(); ++open)
+        QApplication::activePopupWidget()->close();
       timer->stop();
       timer->deleteLater();
       return;

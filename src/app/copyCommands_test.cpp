@@ -8,6 +8,7 @@
 #include <QMimeData>
 
 #include "app/clipboard.h"
+#include "database/dbCodes.h"
 #include "database/dbItemIptc.h"
 #include "resources/commandIds.h"
 #include "uiservices/actions.h"
@@ -33,17 +34,27 @@ QStringList clipLines() {
   return lines;
 }
 
-// The list's context menu on the row, with every row selected when all is
-// set, and the command chosen in its Copy popup.
-void copyFromList(tokenListWidget* list, const QModelIndex& row, uint32_t command, bool all) {
+// The list's context menu on the named row, with every row selected when
+// all is set, and the command chosen in its Copy popup. The row is looked up
+// and the selection waited for just before the right click, as the list may
+// refresh its rows after a change (a comment set) on a busy machine.
+void copyFromList(tokenListWidget* list, const QString& name, uint32_t command, bool all) {
   QAbstractItemView* v = list->details();
+  QAbstractItemModel* rows = v->model();
+  const QModelIndex row = rowNamed(rows, name);
+  ASSERT_TRUE(row.isValid()) << name.toStdString();
   v->setCurrentIndex(row);
   if (all) {
     v->selectAll();
     v->selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
   }
+  const qsizetype want = all ? rows->rowCount() : 1;
+  ASSERT_TRUE(testui::pumpUntil([&] {
+    const QModelIndexList chosen = v->selectionModel()->selectedRows();
+    return chosen.size() == want && v->currentIndex().row() == rowNamed(rows, name).row();
+  }, 20000));
   chooseWhenShown(command);
-  emit v->customContextMenuRequested(v->visualRect(row).center());
+  emit v->customContextMenuRequested(v->visualRect(v->currentIndex()).center());
   QCoreApplication::processEvents();
 }
 
@@ -62,14 +73,20 @@ class copyCommands : public shell {
   std::string root_;
 };
 
-// Name, Path and Folder Path from the item list's Copy popup, on one row and
-// on three: the texts of the table, through the one gateway.
+// Name, Comment, Path and Folder Path from the item list's Copy popup, on
+// one row and on three: the texts of the table, through the one gateway.
 TEST_F(copyCommands, TheListsCopyPopupPutsTheTablesTexts) {
   auto w = started();
   tokenListWidget* list = threeFiles(w.get());
   ASSERT_NE(list, nullptr);
   QAbstractItemModel* rows = list->details()->model();
-  const QModelIndex b = rowNamed(rows, "b.txt");
+  for (const char* name : {"a.txt", "b.txt", "c.jpg"}) {
+    const Token t = tokenOf(rowNamed(rows, name));
+    strBlock comment = strFromUtf8(std::string("about ") + name);
+    ASSERT_EQ(tokenSetText(t, 2, comment), stOk);
+    memFreeDA(&comment);
+    ASSERT_TRUE(tokenTestFlag(t, catOptHasComment)) << name;
+  }
   const std::string trip = root_;
   struct row {
     uint32_t command;
@@ -78,9 +95,11 @@ TEST_F(copyCommands, TheListsCopyPopupPutsTheTablesTexts) {
   };
   const row table[] = {
       {44002, false, "b.txt"},
+      {44003, false, "about b.txt"},
       {44004, false, trip + "/b.txt"},
       {44005, false, trip},
       {44002, true, "a.txt\nb.txt\nc.jpg"},
+      {44003, true, "a.txt\nabout a.txt\nb.txt\nabout b.txt\nc.jpg\nabout c.jpg"},
       {44005, true, trip + "\n" + trip + "\n" + trip},
   };
   const auto sorted = [](const std::string& text) {
@@ -91,14 +110,14 @@ TEST_F(copyCommands, TheListsCopyPopupPutsTheTablesTexts) {
   for (const row& r : table) {
     SCOPED_TRACE(std::to_string(r.command) + (r.all ? " on three" : " on one"));
     amSetClipboardText(QStringLiteral("before"));
-    copyFromList(list, b, r.command, r.all);
+    copyFromList(list, QStringLiteral("b.txt"), r.command, r.all);
     ASSERT_TRUE(until([] { return clip() != "before"; }));
     if (r.all) EXPECT_EQ(clipLines(), sorted(r.text)) << clip();
     else EXPECT_EQ(clip(), r.text);
   }
   // Path on three: the catalogued paths, one a line.
   amSetClipboardText(QStringLiteral("before"));
-  copyFromList(list, b, 44004, true);
+  copyFromList(list, QStringLiteral("b.txt"), 44004, true);
   ASSERT_TRUE(until([] { return clip() != "before"; }));
   const QStringList lines = clipLines();
   ASSERT_EQ(lines.size(), 3) << clip();
@@ -148,11 +167,19 @@ TEST_F(copyCommands, CommentsRecordsAndThePasteEntry) {
   QMenu* edit = w->findChild<QMenu*>("menuEdit");
   ASSERT_NE(edit, nullptr);
   QAction* paste = uiCommandAction(cmdPasteXmpRecord);
-  // The photo clicked in the item list: the list is the active view.
+  // The photo selected in the item list, which has the focus; with the
+  // record on the clipboard the entry is enabled (the menu's state asked
+  // again until the selection's report has come through).
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), 20000));
   QTreeView* details = list->details();
-  QTest::mouseClick(details->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    details->visualRect(rowNamed(rows, "c.jpg")).center());
-  testui::pumpUntil([] { return false; }, 200);
+  details->setFocus();
+  details->selectionModel()->setCurrentIndex(rowNamed(rows, "c.jpg"),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  EXPECT_TRUE(testui::pumpUntil([&] {
+    emit edit->aboutToShow();
+    return paste->isEnabled();
+  }, 20000)) << "enabled with a record on the clipboard and the photo selected";
   amSetClipboardText(QStringLiteral("no record"));
   emit edit->aboutToShow();
   EXPECT_FALSE(paste->isEnabled()) << "greyed without a record";

@@ -25,6 +25,7 @@
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "readers/image/gpsInfos.h"
+#include "resources/commandIds.h"
 #include "resources/menuTables.h"
 #include "scan/driveEngine.h"
 #include "search/findEngine.h"
@@ -353,7 +354,10 @@ void fitListMenu(uint32_t resource, QMenu* m, const actTarget& target) {
   }
   // 6. Photo export.
   uiMenuGreyAll(m, {40051}, !((f.image || f.movie || f.audio || s.flag13784 > 0) && !inArchive(first)));
-  // 7. Find.
+  // 7. Find, with the settings' find picture; 16. the pictures of Save As New Album and the contact sheets.
+  for (const uint16_t command : {uint16_t{cmdFindInSelection}, uint16_t{cmdSaveAsNewAlbum}, uint16_t{cmdPhotoContactSheet},
+                                 uint16_t{cmdMovieContactSheet}})
+    mainMenuItemBitmap(m, command);
   if (n == 1 || f.mask == tlvKindFolderItem || f.mask == tlvKindCatalog)
     tlvInsertFindMenu(m, first, f.mask < 5, n > 1);
   if (f.mask == 0 || f.mask > 4) tlvRemoveFindItem(m, n != 1);

@@ -120,6 +120,15 @@ TEST_F(listMenu, OnePictureGetsItsPopupsInTheItemList) {
   // Greyed here, and FileCheck without FileCheck data.
   for (uint32_t c : {40009u, 40035u}) EXPECT_NE(state(m.get(), c), 1) << c;
   expectTidySeparators(m.get());
+  // The settings' pictures: the Find popup takes the one of Find In
+  // Selection, whose place it takes; Save As New Album and the contact
+  // sheets have theirs.
+  EXPECT_FALSE(popup(m.get(), "findSimilarMenu")->menuAction()->icon().isNull());
+  for (uint32_t c : {40050u, 40124u, 40098u}) {
+    QAction* a = uiMenuFind(m.get(), c);
+    ASSERT_NE(a, nullptr) << c;
+    EXPECT_FALSE(a->icon().isNull()) << c;
+  }
 
   // With a stored preview the picture can be turned: Rotate before the Geotag popup.
   s.flag13784 = 1;

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QContextMenuEvent>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLineEdit>
@@ -459,6 +460,8 @@ TEST_F(inspectorShell, TheInspectorFollowsTheListSortedBySizeAndItsSteps) {
   ASSERT_TRUE(until([] { return isp().shown.kind == tokenKindItem; })) << isp().shown.kind;
   QTest::keyClick(details, Qt::Key_End, Qt::ShiftModifier);
   EXPECT_TRUE(until([] { return isp().multiSelection && isp().selection.count == 3; })) << isp().selection.count;
+  // The user-named column dragged beside the names, so the picture shows it.
+  details->header()->moveSection(details->header()->visualIndex(lastColumn), 1);
   testui::saveScreenshot(w.get(), "itemListBySizeThreeSelectedWithInspector");
 
   // One row; a step forwards, and back past the first row changes nothing.

@@ -10,16 +10,20 @@
 #include "imaging/graphicsEngine.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "resources/commandIds.h"
 #include "uiservices/menus.h"
 
 namespace {
 
 // Each command with the settings' picture it shows and the icon that picture
-// was made of (used when the settings hold none).
+// was made of (used when the settings hold none); the last rows are the
+// context menus' own (Find In Selection, whose picture the Find popup takes
+// over, Save As New Album and the contact sheets), not set on the menu bar.
 struct menuBitmap {
   uint16_t command;
   uint32_t option;
   uint16_t icon;
+  bool menuBar = true;
 };
 constexpr menuBitmap kBitmaps[] = {
     {40009, 'b', 887},                // "Propert&ies..."
@@ -33,6 +37,10 @@ constexpr menuBitmap kBitmaps[] = {
     {40093, rtMenuBitmap117, 890},
     {40094, rtMenuBitmap118, 891},
     {39961, rtMenuBitmap119, 100},    // "About Orvisto..."
+    {cmdFindInSelection, rtMenuBitmap120, 858, false},
+    {cmdSaveAsNewAlbum, rtMenuBitmap104, 886, false},  // the picture of "New Album"
+    {cmdPhotoContactSheet, rtMenuBitmap121, 859, false},
+    {cmdMovieContactSheet, rtMenuBitmap122, 860, false},
 };
 
 QPixmap settingsPicture(const menuBitmap& b) {
@@ -47,7 +55,8 @@ QPixmap settingsPicture(const menuBitmap& b) {
 }  // namespace
 
 void mainSetMenuBitmaps() {
-  for (const menuBitmap& b : kBitmaps) dspMenuItemBitmap(nullptr, b.command, false, settingsPicture(b), b.icon);
+  for (const menuBitmap& b : kBitmaps)
+    if (b.menuBar) dspMenuItemBitmap(nullptr, b.command, false, settingsPicture(b), b.icon);
 }
 
 void mainMenuItemBitmap(QMenu* menu, uint16_t command) {

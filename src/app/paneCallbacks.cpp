@@ -6,8 +6,9 @@
 // groups; the commands chosen in the trees go to amTokenCommand, those of
 // the lists and the duplicates pane to amListCommand (app/tokenCommands.h). Drops on the
 // collections tree and the catalog tree move, add and import
-// (app/collectionCommands.h), a folder dropped on the catalog tree is
-// catalogued; the lists take no drops yet.
+// (app/collectionCommands.h), a folder dropped on the catalog tree or the
+// item list is catalogued; the item list also takes catalog files, query and
+// album files and dragged objects.
 #include "app/appManager.h"
 #include "app/listOpen.h"
 #include "app/mainWindow.h"
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "catalogfiles/catalogFileSync.h"
+#include "collections/smartFolders.h"
 #include "core/log.h"
 #include "database/dbCodes.h"
 #include "database/database.h"
@@ -185,6 +187,52 @@ void treeDropped(viewNotice& notice) {
 
 // ---- the item list and the find pane's results
 
+// Rows dragged out of a catalog's, an item's, an album's or a smart
+// folder's contents are copied, never moved (they stay where they are
+// catalogued); those of a catalog folder or a group may move.
+void listDragStarting(viewNotice& notice) {
+  const uint16_t kind = notice.token.kind;
+  notice.copyFlag = kind == tokenKindCatalog || kind == tokenKindItem || kind == tokenKindAlbum ||
+                            kind == tokenKindSmartFolder
+                        ? 1
+                        : 0;
+  notice.answer = 1;
+}
+
+// A list row or its empty space takes a drop on a catalog folder or a
+// collection group, on a catalog into the folder that holds it, on an album
+// as copies.
+void listDropTested(viewNotice& notice) {
+  const uint16_t kind = notice.dropTarget.kind;
+  if (kind == tokenKindCatalog) notice.dropTarget = dropFolderOf(notice.dropTarget);
+  if (kind == tokenKindAlbum) notice.copyFlag = 1;
+  notice.answer = kind == tokenKindCatFolder || kind == tokenKindCatalog || kind == tokenKindAlbumGroup ||
+                          kind == tokenKindAlbum || kind == tokenKindSmartGroup
+                      ? 1
+                      : 0;
+}
+
+// Objects dropped move, copy or join an album; a folder is catalogued into
+// the catalog folder, a query or album file joins the collections, another
+// file is added as a catalog file.
+void listDropped(viewNotice& notice) {
+  notice.answer = 0;
+  const Token target = notice.dropTarget.kind == tokenKindCatalog ? dropFolderOf(notice.dropTarget) : notice.dropTarget;
+  if (notice.kind == vnDropToken || notice.kind == vnDropTokenList) {
+    amDropTokens(notice, target, amDropView::list);
+    return;
+  }
+  if (target.kind != tokenKindCatFolder) return;
+  if (notice.kind == vnDropFile) {
+    if (!feIsFolder(notice.path) && sfFileKind(notice.path))
+      amImportCollectionFile(notice.path);
+    else
+      dropPath(notice.path, target.id1);
+  } else if (notice.kind == vnDropFiles) {
+    dropPaths(notice.paths, target.id1);
+  }
+}
+
 void listSelected(const viewNotice& notice) {
   const Token t = notice.selection.first;
   if (notice.selection.count == 1 && isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseShown);
@@ -318,5 +366,8 @@ void amConnectPaneView(uint32_t paneId, QWidget* view) {
                      direct);
     QObject::connect(list, &tokenListWidget::menuChosen, list, [paneId](viewNotice& n) { listCommand(paneId, n); },
                      direct);
+    QObject::connect(list, &tokenListWidget::dragStarting, list, listDragStarting, direct);
+    QObject::connect(list, &tokenListWidget::dropTested, list, listDropTested, direct);
+    QObject::connect(list, &tokenListWidget::dropped, list, listDropped, direct);
   }
 }

@@ -2,6 +2,8 @@
 // manager: a folder catalogued into the catalog folder under the cursor, a
 // catalog moved into the folder that holds the catalog it was dropped on,
 // and a drop the target refuses with the error beep and the tree unchanged.
+// Drops on the item list: a folder catalogued into the shown catalog folder,
+// a catalog moved into the catalog folder whose row it was dropped on.
 // A row of the item list dragged by the mouse onto another program's window
 // (under an X server): the file's path, offered to copy, never to move.
 #include "shell_test.h"
@@ -18,9 +20,19 @@
 #include "database/dbTokenLists.h"
 #include "platform/desktopBus.h"
 #include "uiservices/display.h"
+#include "views/dragDrop/dropTarget.h"
+#include "views/token/models/tokenRowModel.h"
+#include "views/token/tokenListView.h"
+#include "views/token/tokenListWidget.h"
 #include "views/token/tokenTreeWidget.h"
 
 namespace {
+
+Token tokenOfRow(const QModelIndex& row) {
+  const QByteArray b = row.data(tokenRowModel::tokenRole).toByteArray();
+  return b.size() == qsizetype(tokenByteSize) ? tokenFromBytes(reinterpret_cast<const uint8_t*>(b.constData()))
+                                             : Token{};
+}
 
 QStringList childNames(QAbstractItemModel* m, const QModelIndex& parent) {
   QStringList names;
@@ -117,6 +129,114 @@ TEST_F(shell, DropsOnTheCatalogTreeCatalogueFoldersMoveCatalogsAndBeepWhenRefuse
   QApplication::processEvents();
   EXPECT_EQ(childNames(model, root), before);
   testui::saveScreenshot(w.get(), "catalogTreeAfterDrops");
+}
+
+// ---- the item list ---------------------------------------------------------------------------
+
+// Drags and drops on the main window's item list, through its drop target as
+// the user makes them: a folder let go on the empty space below the rows is
+// catalogued into the shown catalog folder (no row lit meanwhile); a
+// catalog's row dragged onto a catalog folder's row moves the catalog into
+// it (that row lit while over it); a catalog's row offers its folder; rows
+// of a catalog's, an item's, an album's or a smart folder's contents drag as
+// copies only, those of a catalog folder may move.
+TEST_F(shell, FoldersAndCatalogsDroppedOnTheItemListGoIntoItsCatalogFolders) {
+  auto w = started();
+  const QModelIndex root = catalogOf(w.get(), writeTree());
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(root);
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  ASSERT_NE(list, nullptr);
+  QAbstractItemView* shown = list->current();
+  QAbstractItemModel* rows = shown->model();
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 1; }));
+  const uint32_t listId = tlvListOfWidget(shown);
+  ASSERT_NE(tlvRecordOf(listId), nullptr);
+  dropTarget::setOwnDragCheck(+[](const QDropEvent*) { return true; });
+  const auto dropAt = [&](const QMimeData& data, QPoint at, Qt::DropActions offered) {
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(shown->viewport(), &enter);
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(shown->viewport(), &move);
+    const int lit = tlvRecordOf(listId)->dropRow;
+    QDropEvent let(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(shown->viewport(), &let);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(tlvRecordOf(listId)->dropRow, -1) << "no row lit after the drop";
+    return lit;
+  };
+
+  // A folder from the file manager onto the empty space.
+  const std::string volume = testenv::freshDir("dropped") + "/Summer";
+  std::filesystem::create_directories(volume);
+  testenv::writeFile(volume + "/sun.txt", "hot");
+  QMimeData folder;
+  folder.setUrls({QUrl::fromLocalFile(QString::fromStdString(volume))});
+  const QPoint empty(20, shown->viewport()->height() - 10);
+  ASSERT_FALSE(shown->indexAt(empty).isValid());
+  EXPECT_EQ(dropAt(folder, empty, Qt::CopyAction | Qt::LinkAction), -1) << "the shown folder lights no row";
+  QAbstractItemModel* nodes = tree->model();
+  ASSERT_TRUE(until([&] { return scnRunningScans() == 0 && nodes->rowCount(root) == 2; }));
+  // The new catalog is shown as a scan's catalog is; the list shows the
+  // catalog folder again once the tree's root is chosen anew.
+  tree->setCurrentIndex(nodes->index(0, 0, root));
+  tree->setCurrentIndex(root);
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 2 && rowNamed(rows, "Summer").isValid(); }));
+  const QModelIndex summerRow = rowNamed(rows, "Summer");
+  ASSERT_TRUE(summerRow.isValid());
+
+  // A catalog's row offers the folder that holds it; an album copies.
+  viewNotice onCatalog;
+  onCatalog.dropTarget = tokenOfRow(summerRow);
+  emit list->dropTested(onCatalog);
+  EXPECT_EQ(onCatalog.answer, 1);
+  EXPECT_EQ(onCatalog.dropTarget.kind, tokenKindCatFolder);
+  viewNotice onAlbum;
+  onAlbum.dropTarget = Token{tokenKindAlbum, 1, 5, tokenNoId, 0};
+  emit list->dropTested(onAlbum);
+  EXPECT_EQ(onAlbum.answer, 1);
+  EXPECT_EQ(onAlbum.copyFlag, 1);
+  viewNotice onItem;
+  onItem.dropTarget = Token{tokenKindItem, 0, 1, 2, 0};
+  emit list->dropTested(onItem);
+  EXPECT_EQ(onItem.answer, 0) << "an item takes no drop";
+
+  // The catalog's row dragged onto a new catalog folder's row.
+  Token place = tokenCatFolder(0);
+  uint32_t photos = 0;
+  ASSERT_EQ(dbNewCatFld(&place, &photos), stOk);
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 3; }));
+  const QModelIndex folderRow = rowNamed(rows, "New Catalog Folder");
+  ASSERT_TRUE(folderRow.isValid());
+  const Token summer = tokenOfRow(rowNamed(rows, "Summer"));
+  std::unique_ptr<QMimeData> dragged(rows->mimeData({rowNamed(rows, "Summer")}));
+  ASSERT_NE(dragged, nullptr);
+  const int lit = dropAt(*dragged, shown->visualRect(folderRow).center(), Qt::CopyAction | Qt::MoveAction);
+  EXPECT_EQ(lit, folderRow.row()) << "the folder's row lit while over it";
+  uint32_t into = 0;
+  ASSERT_EQ(dbCatParentFolder(summer.id2, &into), stOk);
+  EXPECT_EQ(into, photos);
+  EXPECT_TRUE(until([&] { return !rowNamed(rows, "Summer").isValid(); })) << "the moved catalog leaves the list";
+  dropTarget::setOwnDragCheck(nullptr);
+
+  // Whether a drag out copies only, by what the list shows.
+  struct shownContainer {
+    Token parent;
+    uint8_t copyOnly;
+  };
+  for (const shownContainer& c : {shownContainer{tokenCatFolder(0), 0}, shownContainer{dbCatToken(summer.id2), 1},
+                                  shownContainer{Token{tokenKindItem, 0, summer.id2, 1, 0}, 1},
+                                  shownContainer{Token{tokenKindAlbum, 1, 5, tokenNoId, 0}, 1},
+                                  shownContainer{Token{tokenKindSmartFolder, 2, 5, tokenNoId, 0}, 1},
+                                  shownContainer{Token{tokenKindAlbumGroup, 1, tokenNoId, tokenNoId, 0}, 0}}) {
+    viewNotice n;
+    n.token = c.parent;
+    n.copyFlag = 7;
+    emit list->dragStarting(n);
+    EXPECT_EQ(n.copyFlag, c.copyOnly) << c.parent.kind;
+    EXPECT_EQ(n.answer, 1);
+  }
 }
 
 // ---- a drag out to another program ----------------------------------------------------------

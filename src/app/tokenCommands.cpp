@@ -18,6 +18,7 @@
 #include "app/mainAutoUpdate.h"
 #include "app/mainFind.h"
 #include "app/mainMap.h"
+#include "app/menuBitmaps.h"
 #include "app/mainWindow.h"
 #include "catalogmedia/itemPositions.h"
 #include "collections/smartFolders.h"
@@ -43,6 +44,7 @@
 #include "readers/image/gpsEarth.h"
 #include "catalogmedia/gpsKmz.h"
 #include "prefs/options.h"
+#include "resources/commandIds.h"
 #include "resources/menuTables.h"
 #include "scan/driveEngine.h"
 #include "scan/scanUpdate.h"
@@ -294,6 +296,7 @@ void fitTreeMenu(QMenu* m, const Token& t) {
   if (!tokenHasAttribute(t, attrArchive)) uiMenuRemoveAll(m, {40102});
   const auto fit = kTreeMenus.of(t).fit;
   const bool find = fit && fit(m, t);
+  mainMenuItemBitmap(m, cmdFindInSelection);
   if (find) tlvInsertFindMenu(m, t, true, false);
   uiMenuRemoveAll(m, {40041, 40048, 40051, 40011, 40124, 40098});
   if (QAction* all = uiMenuFind(m, 40040)) {

@@ -41,7 +41,7 @@ dspMenuModel dspCopyMenu(const Token& t) {
   m.add(44002, res(8193));
   m.add(44004, res(8213));
   m.add(44005, res(8825));
-  m.add(44003, res(6), !tokenTestFlag(t, catOptHasComment));
+  m.add(44003, res(6), valid && !tokenTestFlag(t, catOptHasComment));
   if (empty || isItemOrHit(t)) {
     m.add(44006, res(8443), valid && !tokenTestFlag(t, attrPhotoPreview), true);
     m.add(44012, res(8765));

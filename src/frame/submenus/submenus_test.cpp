@@ -120,11 +120,13 @@ TEST_F(submenus, CopyMenuGroupsForEachKindOfToken) {
     const char* shape;
   };
   const row rows[] = {
-      // The main menu's skeleton: four groups, only Comment greyed.
+      // The main menu's skeleton and the several rows' popup: four groups,
+      // every entry enabled (the selection decides later; several rows copy
+      // their comments too).
       {"empty", Token{}, true,
-       "44002 44004 44005 44003- | 44006 44012 44007 44017 44000@ | 44013 44014 44015 | 44009 44010 44011 44008"},
+       "44002 44004 44005 44003 | 44006 44012 44007 44017 44000@ | 44013 44014 44015 | 44009 44010 44011 44008"},
       {"empty without zint", Token{}, false,
-       "44002 44004 44005 44003- | 44006 44012 44007 44017 44000@ | 44013 44014- 44015 | 44009 44010 44011 44008"},
+       "44002 44004 44005 44003 | 44006 44012 44007 44017 44000@ | 44013 44014- 44015 | 44009 44010 44011 44008"},
       // A JPEG with a position and nothing else: the item group only.
       {"jpeg with gps", itemToken(1), true, "44002 44004 44005 44003- | 44006- 44012 44007- 44017- 44000@"},
       // A song: basic, item and audio groups.

@@ -153,7 +153,9 @@ void itemListBack(uint32_t slot) {
 statusCode wmMakeContentsList(QWidget* parent, const QRect& rect, uint32_t* listId, QWidget** window) {
   tlvRecord r{};
   r.listKind = tlvKindItems;
-  r.allowDrag = 1;  // rows go out as files
+  r.allowDrag = 1;     // rows go out as files
+  r.acceptDrops = 1;   // objects and files dropped go into a row or the shown container
+  r.dropOnParent = 1;
   r.parentWindow = parent;
   r.rect = rect;
   r.labelColours = 1;

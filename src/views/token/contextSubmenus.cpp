@@ -31,6 +31,7 @@ bool tlvInsertFindMenu(QMenu* menu, const Token& t, bool findInSelection, bool s
   find->setObjectName(QStringLiteral("findSimilarMenu"));
   uiMenuInsertSubmenu(menu, 39922, find, title);
   find->menuAction()->setEnabled(!find->isEmpty());
+  find->menuAction()->setIcon(uiMenuFind(menu, 39922)->icon());  // the item's picture, when it was given one
   uiMenuRemove(menu, 39922);
   return true;
 }

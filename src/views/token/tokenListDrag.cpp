@@ -30,8 +30,6 @@ int rowOf(const tlvRecord& r, const Token& t) {
 }  // namespace
 
 void tlvConnectDragDrop(tlvRecord& r) {
-  const uint32_t listId = r.listId;
-  QObject::connect(r.window, &tokenListWidget::dragWanted, r.window, [listId] { tlvBeginDrag(listId); });
   if (!r.acceptDrops) return;
   for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(r.window->details()),
                                static_cast<QAbstractItemView*>(r.window->icons())})

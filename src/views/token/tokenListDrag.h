@@ -29,10 +29,9 @@
 struct tlvRecord;
 class QWidget;
 
-// Connects the list's drag start and, when it accepts drops, its drop
-// targets (at creation).
+// Registers the drop targets of a list that accepts drops (at creation).
 void tlvConnectDragDrop(tlvRecord& r);
-// The drag start of the list: nothing unless it allows drags.
+// The drag start of the list (tlvNotify's beginDrag): nothing unless it allows drags.
 void tlvBeginDrag(uint32_t listId);
 // Runs the drag of the record's selected rows until it ends: the effect.
 Qt::DropAction tlvDnD(tlvRecord& r, bool copyOnly);

@@ -263,6 +263,10 @@ QMenu* ownMenu(const tlvRecord& r) {
     uiMenuRemoveAll(m, {cmdShowInEarth});
     uiMenuGreyAll(m, {cmdExportPhotos});
   }
+  // The pictures of the settings (before the Find popup takes Find In Selection's place and picture).
+  for (const uint32_t command : {uint32_t{cmdFindInSelection}, uint32_t{cmdSaveAsNewAlbum}, uint32_t{cmdPhotoContactSheet},
+                                 uint32_t{cmdMovieContactSheet}, uint32_t{cmdProperties}})
+    up.menuBitmap(m, command);
   // Find: the searches for one object, or for only folder items or only catalogs.
   if (s.count == 1 || s.kinds == tlvKindFolderItem || s.kinds == tlvKindCatalog) {
     tlvInsertFindMenu(m, first, s.kinds < 5, s.count > 1);
@@ -281,9 +285,6 @@ QMenu* ownMenu(const tlvRecord& r) {
     if (at >= 0) uMenuInsert(m, at, cmdUpdateItemMetadata, strFromResource(9267), true);
   }
   uiMenuRemoveAll(m, {cmdMetadataPlaceholder});
-  for (const uint32_t command : {uint32_t{cmdFindInSelection}, uint32_t{cmdSaveAsNewAlbum}, uint32_t{cmdPhotoContactSheet},
-                                 uint32_t{cmdMovieContactSheet}, uint32_t{cmdProperties}})
-    up.menuBitmap(m, command);
   // Nothing of an audio CD's catalog is opened or shown as a file.
   if (const Token t = resolved(first); (t.kind == tokenKindCatalog || t.kind == tokenKindItem) && dbCatIsAudioCD(t.id2, false))
     uiMenuGreyAll(m, {cmdOpen, cmdShowInExplorer});

@@ -166,68 +166,39 @@ statusCode tlvCreate(tlvRecord* creator) {
   r->window->showMode(r->viewMode);
   // A window that goes before tlvDestroy takes its record with it.
   const uint32_t listId = r->listId;
-  // A double-click (or Return) on a row asks the owner to open its token.
+  // The views' events go to the list's one handler.
   for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(r->window->details()),
-                               static_cast<QAbstractItemView*>(r->window->icons())})
-    QObject::connect(v, &QAbstractItemView::activated, r->window, [listId](const QModelIndex& index) {
-      tlvRecord* rec = recordOf(listId);
-      if (!rec || !index.isValid()) return;
-      viewNotice n{};
-      n.viewId = listId;
-      n.selection.first = rec->rows->tokenAt(index.row(), Token{});
-      n.selection.count = 1;
-      n.selection.tokens.push_back(n.selection.first);
-      n.selection.kinds = tlvKindBit(n.selection.first);
-      n.kind = rec->listKind;
-      n.token = rec->parentToken;
-      emit rec->window->openWanted(n);
+                               static_cast<QAbstractItemView*>(r->window->icons())}) {
+    QObject::connect(v, &QAbstractItemView::activated, r->window, [listId, v](const QModelIndex& index) {
+      tlvNotify(listId, tlvNotification::doubleClick, tlvNotifyArgs{v, index, {}, -1});
     });
+    v->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(v, &QWidget::customContextMenuRequested, r->window, [listId, v](const QPoint& pos) {
+      tlvNotify(listId, tlvNotification::rightClick, tlvNotifyArgs{v, {}, pos, -1});
+    });
+  }
   // A change of the selection the user made is reported once for a burst
   // (a range selected row by row), a zero-time timer later; a program
   // selection holds the busy flag and reports itself when it asks to.
   auto* selected = new QTimer(r->window);
+  selected->setObjectName(QStringLiteral("selectionReport"));
   selected->setSingleShot(true);
   selected->setInterval(0);
   QObject::connect(selected, &QTimer::timeout, r->window, [listId] {
     if (tlvRecord* rec = recordOf(listId)) tlvSelectionChanged(*rec, false);
   });
-  QObject::connect(r->window, &tokenListWidget::selectionChanged, selected, [selected, listId] {
-    const tlvRecord* rec = recordOf(listId);
-    if (rec && !rec->selectionBusy) selected->start();
-  });
-  // A click on a column header orders the rows by it (Shift on the sort
-  // column: by none).
+  QObject::connect(r->window, &tokenListWidget::selectionChanged, selected,
+                   [listId] { tlvNotify(listId, tlvNotification::selectionChanged, {}); });
   QHeaderView* header = r->window->details()->header();
   header->setSectionsClickable(true);
   QObject::connect(header, &QHeaderView::sectionClicked, header, [listId](int section) {
-    tlvColumnClick(listId, section, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    tlvNotify(listId, tlvNotification::columnClick, tlvNotifyArgs{nullptr, {}, {}, section});
   });
-  // The details header's context menu: the column menu, to order the rows.
   header->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(header, &QWidget::customContextMenuRequested, header, [listId](const QPoint&) {
-    std::unique_ptr<QMenu> menu(tlvColumnMenu(listId));
-    if (!menu) return;
-    if (const uint32_t command = uiPopupMenu(menu.get(), QCursor::pos())) tlvColumnCommand(listId, command);
-  });
-  // A right click: the context menu for the selection.
-  for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(r->window->details()),
-                               static_cast<QAbstractItemView*>(r->window->icons())}) {
-    v->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(v, &QWidget::customContextMenuRequested, r->window, [listId, v](const QPoint& pos) {
-      tlvRecord* rec = recordOf(listId);
-      if (!rec) return;
-      const QModelIndex i = v->indexAt(pos);
-      const Token under = i.isValid() ? rec->rows->tokenAt(i.row(), Token{}) : rec->parentToken;
-      const QPoint at = v->viewport()->mapToGlobal(pos);
-      emit rec->window->menuRequested(rec->window->mapFromGlobal(at));
-      if (!(rec = recordOf(listId))) return;
-      QPointer<QMenu> menu = tlvContextMenu(*rec);
-      if (!menu) return;
-      const uint32_t command = uiPopupMenu(menu, at);
-      delete menu.data();
-      if ((rec = recordOf(listId))) tlvCommand(*rec, under, command);
-    });
-  }
+  QObject::connect(header, &QWidget::customContextMenuRequested, header,
+                   [listId](const QPoint&) { tlvNotify(listId, tlvNotification::headerMenu, {}); });
+  QObject::connect(r->window, &tokenListWidget::dragWanted, r->window,
+                   [listId] { tlvNotify(listId, tlvNotification::beginDrag, {}); });
   QObject::connect(r->window, &QObject::destroyed, [listId] {
     std::unique_ptr<tlvRecord> gone = takeRecord(listId);
     if (gone) memFreeDA(&gone->columns);
@@ -242,6 +213,66 @@ statusCode tlvCreate(tlvRecord* creator) {
   // The colours of the look the creator chose.
   tlvSetDisplayMode(listId, look);
   return stOk;
+}
+
+uint8_t tlvNotify(uint32_t listId, tlvNotification code, const tlvNotifyArgs& a) {
+  tlvRecord* r = recordOf(listId);
+  if (!r) return 0;
+  switch (code) {
+    case tlvNotification::selectionChanged:
+      if (!r->selectionBusy)
+        if (auto* timer = r->window->findChild<QTimer*>(QStringLiteral("selectionReport"))) timer->start();
+      return 0;
+    case tlvNotification::columnClick:
+      // Shift on the sort column orders by none.
+      tlvColumnClick(listId, a.column, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+      return 0;
+    case tlvNotification::headerMenu: {
+      // The column menu, to order the rows.
+      std::unique_ptr<QMenu> menu(tlvColumnMenu(listId));
+      if (!menu) return 0;
+      if (const uint32_t command = uiPopupMenu(menu.get(), QCursor::pos())) tlvColumnCommand(listId, command);
+      return 1;
+    }
+    case tlvNotification::beginDrag:
+      tlvBeginDrag(listId);
+      return 0;
+    case tlvNotification::rightClick: {
+      // The context menu for the selection; the token under the cursor (the
+      // parent token on empty space) is the one its commands act on.
+      if (!a.view) return 0;
+      const QModelIndex i = a.view->indexAt(a.point);
+      const Token under = i.isValid() ? r->rows->tokenAt(i.row(), Token{}) : r->parentToken;
+      const QPoint at = a.view->viewport()->mapToGlobal(a.point);
+      emit r->window->menuRequested(r->window->mapFromGlobal(at));
+      if (!(r = recordOf(listId))) return 0;
+      QPointer<QMenu> menu = tlvContextMenu(*r);
+      if (!menu) return 0;
+      const uint32_t command = uiPopupMenu(menu, at);
+      delete menu.data();
+      if ((r = recordOf(listId))) tlvCommand(*r, under, command);
+      return 1;
+    }
+    case tlvNotification::doubleClick: {
+      // A row (a double click or Return) asks the owner to open its token;
+      // empty space asks nothing, and the list itself opens nothing.
+      if (!a.index.isValid()) return 0;
+      wmActivateView(listId);
+      if (!(r = recordOf(listId))) return 0;
+      viewNotice n{};
+      n.viewId = listId;
+      n.selection.first = r->rows->tokenAt(a.index.row(), Token{});
+      if (!n.selection.first.kind) return 0;
+      n.selection.count = 1;
+      n.selection.tokens.push_back(n.selection.first);
+      n.selection.kinds = tlvKindBit(n.selection.first);
+      n.kind = r->listKind;
+      n.token = r->parentToken;
+      emit r->window->openWanted(n);
+      return n.answer == 1 ? 1 : 0;
+    }
+  }
+  return 0;
 }
 
 // ---- what the program's changes do to the rows -----------------------------------------

@@ -22,6 +22,7 @@
 // of a list points at, through which panes, explorer windows and the
 // app-event dispatcher reach the list.
 #pragma once
+#include <QModelIndex>
 #include <QPoint>
 #include <QVariant>
 #include <QRect>
@@ -35,6 +36,7 @@
 #include "views/tlvSelection.h"
 #include "views/viewNotice.h"
 
+class QAbstractItemView;
 class QMenu;
 class QWidget;
 class tokenListWidget;
@@ -105,6 +107,29 @@ statusCode tlvCreate(tlvRecord* creator);
 // The window manager refills the item list itself (32793).
 void tlvFollowAppEvents(uint32_t listId);
 statusCode tlvDestroy(uint32_t listId);
+
+// The events of a list's views, which the list handles itself in tlvNotify:
+// tlvCreate connects the views' signals to it, so a window hosting a list
+// forwards nothing. The cell texts, pictures, tips and type-ahead are the
+// row model's roles and the views' keyboardSearch.
+enum class tlvNotification : uint8_t {
+  selectionChanged,  // the selected rows changed: reported once a burst (tlvSelectionChanged)
+  columnClick,       // a header section clicked: ordered by it (Shift: by none)
+  headerMenu,        // the header's context menu: the column menu
+  beginDrag,         // a view wants to drag the selected rows (tlvBeginDrag)
+  rightClick,        // a view's context menu at the point (tlvContextMenu, then tlvCommand)
+  doubleClick,       // a row activated (double click, Return): the owner asked to open it
+};
+struct tlvNotifyArgs {
+  QAbstractItemView* view = nullptr;  // rightClick, doubleClick: the view that sent it
+  QModelIndex index;                  // doubleClick: the row
+  QPoint point;                       // rightClick: in the view's viewport
+  int column = -1;                    // columnClick
+};
+// 1 when the list showed a menu or the owner opened the row; else 0, and 0
+// for an unknown list. A double click makes the list the active view; on
+// empty space it asks nothing.
+uint8_t tlvNotify(uint32_t listId, tlvNotification code, const tlvNotifyArgs& args);
 // Fills the list with a DA of tokens: replacing the rows, or appending with
 // append; the parent token (when given) is stored first, and an empty list
 // changes nothing else. With reSort and a sort column the rows are sorted

@@ -318,9 +318,17 @@ TEST_F(TokenListView, TheWidgetsSignalsFollowTheUser) {
   const QModelIndex second = w->details()->model()->index(1, 0);
   w->selection()->select(second, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   EXPECT_EQ(selections, 1);
+  std::vector<Token> asked;
+  QObject::connect(w, &tokenListWidget::openWanted, &counters,
+                   [&](const viewNotice& n) { asked.push_back(n.selection.first); });
   emit w->details()->activated(second);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].id3, 2u);
+  ASSERT_EQ(asked.size(), 1u) << "the owner asked to open the row";
+  EXPECT_EQ(asked[0].id3, 2u);
+  // A double click on the empty space asks nothing.
+  EXPECT_EQ(tlvNotify(list, tlvNotification::doubleClick, tlvNotifyArgs{w->details(), QModelIndex(), {}, -1}), 0);
+  EXPECT_EQ(asked.size(), 1u) << "empty space";
   // The context menu (none to show without an owner's: the list's own, closed at once).
   QTimer::singleShot(20, [] {
     if (QWidget* m = QApplication::activePopupWidget()) m->close();
