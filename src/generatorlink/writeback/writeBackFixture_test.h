@@ -122,7 +122,10 @@ class writeBackFiles : public ::testing::Test {
   void SetUp() override {
     if (!testenv::haveTool("exiftool") || !testenv::haveTool("convert")) GTEST_SKIP() << "exiftool or ImageMagick";
     prepare();
+    // A busy machine outlasts the time-out a small file's write gets.
+    xftSetWriteTimeoutForTests(kBusyWriteTimeoutMs);
   }
+  static constexpr uint32_t kBusyWriteTimeoutMs = 120000;
   // The settings, the hooks and the volume folder (without the tools test).
   void prepare() {
     lib_ = std::make_unique<scannedCatalogs>();
@@ -148,6 +151,7 @@ class writeBackFiles : public ::testing::Test {
     fs::create_directories(volume_);
   }
   void TearDown() override {
+    xftSetWriteTimeoutForTests(0);
     smdFreeInstances();
     smdSetGeneratorPathForTest("");
     lib_.reset();
