@@ -12,6 +12,7 @@
 #include <string>
 
 #include "benchFolder.h"
+#include "benchProgramHome.h"
 #include "catalogfiles/catalogFile.h"
 #include "core/upcalls.h"
 #include "database/database.h"
@@ -25,23 +26,6 @@
 #include "views/panes/windowPanes.h"
 #include "views/window/windowLayout.h"
 #include "views/window/windowManager.h"
-
-// The fresh home (its path) with its settings folders, the program's
-// registrations without log lines, and the empty catalog lists.
-inline std::string benchListHome(const char* prefix) {
-  const std::string home = benchTempFolder(prefix);
-  if (home.empty()) std::abort();
-  ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-  ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
-  programRegister(programKind::orvisto);
-  optSetInt(prfLoggingLevel, 0);
-  lsRegisterHooks();
-  std::filesystem::create_directories(home + "/catalogs");
-  dbInitCatList();
-  dbInitCatFldList();
-  dbTestRootFolder(home + "/catalogs");
-  return home;
-}
 
 // The main window with the item list shown, the benchmark's thread the
 // user-interface thread from here on: the list's view id, 0 when it did not come.

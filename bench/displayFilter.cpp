@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "benchFolder.h"
+#include "benchProgramHome.h"
 #include "benchScan.h"
 #include "catalogGenerator.h"
 #include "catalogfiles/catalogFile.h"
@@ -70,16 +71,8 @@ struct fixture {
 
   fixture() {
     const std::string home = benchHome();
-    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
-    programRegister(programKind::orvisto);
     // No log lines; the other settings keep their defaults, which the scan needs.
-    optSetInt(prfLoggingLevel, 0);
-    lsRegisterHooks();
-    std::filesystem::create_directories(home + "/catalogs");
-    dbInitCatList();
-    dbInitCatFldList();
-    dbTestRootFolder(home + "/catalogs");
+    benchProgramStart(home);
     optSetBool(prfWriteExtendedCatalogs, 1);
     genCatalogSpec spec;
     spec.files = kRows;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "benchFolder.h"
+#include "benchProgramHome.h"
 #include "benchScan.h"
 #include "core/stringEngine.h"
 #include "database/dbCatFolders.h"
@@ -152,17 +153,7 @@ uint32_t addCatalog(uint32_t folderId, const char* name, const std::vector<itemI
 const catalogs& fixture() {
   static catalogs c = [] {
     catalogs out;
-    const std::string home = benchTempFolder("orvisto-bench-inspector-");
-    if (home.empty()) std::abort();
-    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
-    programRegister(programKind::orvisto);
-    optSetInt(prfLoggingLevel, 0);
-    lsRegisterHooks();
-    std::filesystem::create_directories(home + "/catalogs");
-    dbInitCatList();
-    dbInitCatFldList();
-    dbTestRootFolder(home + "/catalogs");
+    const std::string home = benchProgramHome("orvisto-bench-inspector-");
     ispInstall();
     out.folder = dbTestFolder(0, "Cards");
     std::vector<itemInfo> items;

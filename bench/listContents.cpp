@@ -53,7 +53,7 @@ struct fixture {
   std::string error;
 
   fixture() {
-    const std::string home = benchListHome("orvisto-bench-contents-");
+    const std::string home = benchProgramHome("orvisto-bench-contents-");
     const std::string volume = home + "/volume";
     for (const char* sub : {"first", "second"}) {
       std::filesystem::create_directories(volume + "/" + sub);

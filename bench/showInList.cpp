@@ -37,7 +37,7 @@ struct fixture {
   std::string error;
 
   fixture() {
-    benchListHome("orvisto-bench-show-");
+    benchProgramHome("orvisto-bench-show-");
     // One folder below the catalog's top holding every file.
     genCatalogSpec spec;
     spec.files = kItems;
