@@ -469,7 +469,7 @@ constexpr actCommand kCommands[] = {
     {cmdShowWithDuplicatesWindow, cmdExportWithDuplicates, "duplicates.withDuplicates", byNumber<findTools>},
     {cmdShowDuplicates, cmdResultsTreeWindow, "duplicates.duplicates", byNumber<findTools>},
     {cmdShowUniques, cmdExportUniques, "duplicates.uniques", byNumber<findTools>},
-    {cmdDeleteWithDuplicates, cmdDeleteUniques, "duplicates.delete", byNumber<findTools>},
+    // The clean-ups 41140-41142 are the active list's (its Delete popup), above.
     {40099, 0, "duplicates.find", plain<findDuplicates>},
     {cmdPurgeResults, 0, "duplicates.purge", plain<purgeDuplicates>},
     {39921, 0, "view.find", togglePane},

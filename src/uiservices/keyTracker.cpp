@@ -71,6 +71,10 @@ bool keyTracker::eventFilter(QObject* watched, QEvent* e) {
     // held set does not mind counting it again.
     const bool press = t != QEvent::KeyRelease;
     const uint32_t bit = modifierBit(k->key(), k->nativeScanCode());
+    // A modifier key always comes as its press too; the override that the
+    // shortcut map makes of it carries no scan code, which would name the
+    // left key of the pair.
+    if (bit && t == QEvent::ShortcutOverride) return QObject::eventFilter(watched, e);
     if (bit) {
       if (press) g_modifiers.fetch_or(bit);
       else g_modifiers.fetch_and(~bit);
